@@ -2,6 +2,10 @@
 // path of the viewer: load, mesh list, texture pages and uploaded buffers on
 // the software Direct3D, then one frame of the first mesh. A damaged file may
 // only end in a result or std::bad_alloc.
+//
+// The custom mutator works beneath the zlib streams (see ContainerMutator.h)
+// so that mutations reach the level-data walk instead of failing the stream
+// check; inputs that are not containers get libFuzzer's own mutations.
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,6 +14,7 @@
 #include <new>
 #include <string>
 
+#include "fuzz/ContainerMutator.h"
 #include "geometry/OpenLevel.h"
 #include "level/trLevel.h"
 #include "render/dxBuffer.h"
@@ -78,4 +83,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const std::bad_alloc&) {
     }
     return 0;
+}
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
+    const size_t mutated = MutateContainer(data, size, maxSize, seed, LLVMFuzzerMutate);
+    return mutated != 0 ? mutated : LLVMFuzzerMutate(data, size, maxSize);
+}
+
+extern "C" size_t LLVMFuzzerCustomCrossOver(const uint8_t* first, size_t firstSize, const uint8_t* second,
+                                            size_t secondSize, uint8_t* out, size_t maxOutSize, unsigned int seed) {
+    return CrossOverContainers(first, firstSize, second, secondSize, out, maxOutSize, seed);
 }
