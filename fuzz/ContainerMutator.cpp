@@ -27,18 +27,10 @@ std::size_t CopyOut(const std::vector<uint8_t>& image, uint8_t* out, std::size_t
 }
 
 // Which chunk a mutation works on: mostly the level-data block, the parser's
-// input; the tile chunks now and then.
+// input; each tile chunk one time in twelve.
 std::size_t PickChunk(std::minstd_rand& random) {
-    const uint32_t roll = random() % 8;
-    return roll < 5 ? SplitLevelFile::kLevelDataChunk : roll % 3;
-}
-
-bool MutateTail(SplitLevelFile& file, const ByteMutator& mutate) {
-    std::vector<uint8_t>& tail = file.tail;
-    const std::size_t size = tail.size();
-    tail.resize(size + kGrowthBytes);
-    tail.resize(mutate(tail.data(), size, tail.size()));
-    return true;
+    const uint32_t roll = random() % 12;
+    return roll < 9 ? SplitLevelFile::kLevelDataChunk : roll - 9;
 }
 
 }  // namespace
@@ -135,16 +127,16 @@ std::size_t MutateContainer(uint8_t* data, std::size_t size, std::size_t maxSize
     std::optional<SplitLevelFile> file = SplitContainer(data, size);
     if (!file) return 0;
     std::minstd_rand random(seed);
+    // Of 16: 13 mutate a chunk's bytes, 2 a size field, 1 is left to the
+    // raw mutations, which keep damaged streams and samples coming.
     const uint32_t action = random() % 16;
-    if (action < 12) {
+    if (action < 13) {
         const bool keepDeclaredSize = random() % 8 == 0;
         if (!MutateChunkBytes(*file, PickChunk(random), keepDeclaredSize, mutate)) return 0;
-    } else if (action < 14) {
-        MutateSizeField(*file, PickChunk(random), random);
     } else if (action < 15) {
-        MutateTail(*file, mutate);
+        MutateSizeField(*file, PickChunk(random), random);
     } else {
-        return 0;  // a raw mutation now and then keeps damaged streams coming
+        return 0;
     }
     return CopyOut(JoinContainer(*file), data, maxSize);
 }
