@@ -21,12 +21,15 @@
 #include "render/dxDevice8.h"
 
 // Damaged files may ask for more memory than the machine has; that must be
-// reported as std::bad_alloc, not end the process. Allocations above 1 GiB
-// are refused here: the sanitizer's bookkeeping for a lazily zeroed 4 GiB
-// array costs seconds, which would slow fuzzing to a crawl. The unit tests
-// load such files with those arrays really allocated.
+// reported as std::bad_alloc, not end the process. Allocations above 24 MiB
+// are refused here: the sanitizer poisons and unpoisons the shadow of every
+// large block, about a millisecond per 10 MiB even when the block is never
+// touched, which slowed fuzzing to a crawl (with a 1 GiB limit, most of the
+// time went there). Real levels inflate to less; the unit tests load files
+// declaring gigabytes with those arrays really allocated. (libFuzzer itself
+// makes one block of 21 MiB at start-up, hence not lower.)
 extern "C" const char* __asan_default_options() {
-    return "allocator_may_return_null=1:max_allocation_size_mb=1024";
+    return "allocator_may_return_null=1:max_allocation_size_mb=24";
 }
 
 namespace {
