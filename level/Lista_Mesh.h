@@ -100,5 +100,7 @@ private:
 // Splits a mesh-data block of byteCount bytes into a new list stored in list.
 // Returns 0, creating nothing, when byteCount is 0 (or data is null);
 // otherwise 1. A last record that does not fit in the block is dropped and
-// nothing outside the block is read.
-int ParseMeshes(const uint8_t* data, uint32_t byteCount, Lista_Mesh*& list);
+// nothing outside the block is read. When recordOffsets is given, the byte
+// offset of each kept record is appended to it, in list order.
+int ParseMeshes(const uint8_t* data, uint32_t byteCount, Lista_Mesh*& list,
+                std::vector<uint32_t>* recordOffsets = nullptr);
