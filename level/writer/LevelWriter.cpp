@@ -319,6 +319,12 @@ std::vector<uint8_t> CutLevelFile(const std::vector<uint8_t>& image, std::size_t
     return {image.begin(), image.begin() + static_cast<std::ptrdiff_t>(std::min(length, image.size()))};
 }
 
+uint16_t ToA1R5G5B5(uint32_t argb) {
+    const auto top5 = [argb](int shift) { return (argb >> (shift + 3)) & 0x1Fu; };
+    const uint32_t alpha = (argb >> 31) & 1u;
+    return static_cast<uint16_t>(alpha << 15 | top5(16) << 10 | top5(8) << 5 | top5(0));
+}
+
 void AppendSolidTile(std::vector<uint8_t>& tiles, int bytesPerPixel, uint32_t pixel) {
     AppendTile(tiles, bytesPerPixel, [pixel](int, int) { return pixel; });
 }

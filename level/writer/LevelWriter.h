@@ -244,6 +244,11 @@ LevelFileLayout DescribeLevelFile(const LevelDescription& level);
 
 constexpr int kTileSide = 256;
 
+// The 16-bit tile pixel (1-5-5-5: bit 15 alpha, then 5 bits each of red,
+// green and blue) of a 32-bit A8R8G8B8 colour: the top 5 bits of each
+// channel, and the alpha bit set when alpha is 128 or more.
+uint16_t ToA1R5G5B5(uint32_t argb);
+
 // Appends one 256 x 256 tile of bytesPerPixel (4 or 2) bytes a pixel, every
 // pixel the low bytes of pixel, little-endian.
 void AppendSolidTile(std::vector<uint8_t>& tiles, int bytesPerPixel, uint32_t pixel);
