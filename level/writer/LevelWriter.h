@@ -198,7 +198,7 @@ struct LevelDescription {
     std::vector<uint8_t> soundSources;
     std::vector<uint8_t> boxes;  // numBoxes = bytes / 8
     std::vector<uint16_t> overlaps;
-    std::vector<uint8_t> zones;  // written when numBoxes != 0; 20 bytes per box
+    std::vector<uint8_t> zones;  // written when numBoxes (as written) != 0; 20 bytes per box
     std::vector<uint16_t> animatedTextures;
     std::array<uint8_t, 4> textureMarker{0, 'T', 'E', 'X'};
     std::vector<ObjectTextureDescription> objectTextures;
@@ -206,6 +206,11 @@ struct LevelDescription {
     std::vector<uint8_t> aiObjects;
     std::vector<uint16_t> demoData;
     std::array<uint16_t, 370> soundMap{};
+    // The longer sound map of many custom levels: when not empty, these
+    // entries (2048 in such levels) are written right after numDemoData,
+    // which is their count unless overridden, in place of demoData and
+    // soundMap.
+    std::vector<uint16_t> longSoundMap;
     std::vector<uint8_t> soundDetails;
     std::vector<uint32_t> sampleIndices;
     std::array<uint8_t, 6> endMarker{};
