@@ -76,6 +76,21 @@ TEST_F(Tr4meshErrorsTest, MalformedSizeIsAUsageError) {
     }
 }
 
+// The documented largest side works; one more, or 0, is a usage error.
+TEST_F(Tr4meshErrorsTest, SizeTakesSidesUpTo4096) {
+    const ToolRun widest = RunTr4mesh({"render", levelPath, "--mesh", "0", "--out", png, "--size", "4096x1"});
+    EXPECT_EQ(widest.exitCode, 0) << widest.err;
+    EXPECT_TRUE(std::filesystem::exists(png));
+    const ToolRun tallest = RunTr4mesh({"render", levelPath, "--mesh", "0", "--out", png, "--size", "1x4096"});
+    EXPECT_EQ(tallest.exitCode, 0) << tallest.err;
+    std::filesystem::remove(png);
+    for (const char* size : {"4097x1", "0x1"}) {
+        ExpectOneLineFailure(RunTr4mesh({"render", levelPath, "--mesh", "0", "--out", png, "--size", size}), kUsage,
+                             "--size", size);
+        EXPECT_FALSE(std::filesystem::exists(png)) << size;
+    }
+}
+
 TEST_F(Tr4meshErrorsTest, FilesThatCannotBeOpenedFail) {
     const std::string missing = scratch.File("missing.tr4");
     const std::string directory = scratch.File("folder.tr4");
