@@ -176,6 +176,9 @@ HRESULT Device::CreateTexture(UINT width_, UINT height_, UINT levels, DWORD usag
     if (TextureBytesPerPixel(format) != 0 && !TextureFormatAvailable(format)) {
         return D3DERR_NOTAVAILABLE;
     }
+    if (TakeTextureRefusal()) {
+        return E_OUTOFMEMORY;
+    }
     return Texture::Create(width_, height_, levels, format, texture_);
 }
 
