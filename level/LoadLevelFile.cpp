@@ -1,4 +1,5 @@
 // Reads a .tr4 container: header, four zlib chunks, sample count and data.
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -70,11 +71,18 @@ void ReadChunk(trLevel& level, const ChunkFields& chunk, std::FILE* file) {
     size = static_cast<uint32_t>(std::min<uLongf>(produced, array.byteCount()));
 }
 
+// Only a regular file has a size to measure and an end to reach: the C
+// library also opens directories and devices, whose "size" is meaningless.
+bool IsRegularFile(std::FILE* file) {
+    struct stat status {};
+    return fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 }  // namespace
 
 int LoadLevelFile(const char* path, trLevel* level) {
     FileHandle file(path != nullptr && level != nullptr ? std::fopen(path, "rb") : nullptr);
-    if (!file) {
+    if (!file || !IsRegularFile(file.get())) {
         return 0;
     }
     std::rewind(file.get());

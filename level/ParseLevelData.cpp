@@ -167,6 +167,60 @@ void ReadObjectTextures(trLevel& level, ByteCursor& cursor) {
     }
 }
 
+// Moves the cursor n bytes on without copying; false, leaving the cursor
+// as it was, when fewer bytes are left (or it is already exhausted).
+bool Skip(ByteCursor& cursor, uint32_t n) {
+    if (cursor.data == nullptr || Exhausted(cursor) || cursor.size - cursor.offset < n) {
+        return false;
+    }
+    cursor.offset += n;
+    return true;
+}
+
+bool SkipCountedArray(ByteCursor& cursor, const CountedArray& row) {
+    uint32_t count = 0;
+    return ReadBytes(&count, sizeof(count), cursor) == kReadDone &&
+           (count == 0 || Skip(cursor, count * row.recordSize));
+}
+
+// Many custom levels hold numDemoData = 2048 and then a sound map of 2048
+// entries in place of the demo data and the 370-entry map. Taken only when
+// the specified reading runs out at the sound map (the demo data was read
+// whole, the 740 bytes are not there) and the long map, the sound details,
+// the sample indices and the end marker end exactly at the end of the
+// block. atDemoData is the cursor right after numDemoData.
+bool HoldsLongSoundMap(const trLevel& level, ByteCursor atDemoData, const ByteCursor& afterDemoData) {
+    const bool ranOutAtSoundMap = !Exhausted(afterDemoData) && afterDemoData.data != nullptr &&
+                                  afterDemoData.size - afterDemoData.offset < sizeof(level.soundMap);
+    if (level.numDemoData != kLongSoundMapEntries || !ranOutAtSoundMap) {
+        return false;
+    }
+    ByteCursor variant = atDemoData;
+    bool fits = Skip(variant, kLongSoundMapEntries * 2);
+    for (const CountedArray& row : kSoundTables) {
+        fits = fits && SkipCountedArray(variant, row);
+    }
+    return fits && Skip(variant, sizeof(level.endMarker)) && variant.offset == variant.size;
+}
+
+// The demo data, then the sound map of whichever layout the block holds.
+void ReadDemoDataAndSoundMap(trLevel& level, ByteCursor& cursor) {
+    ReadField(level.numDemoData, cursor);
+    const ByteCursor atDemoData = cursor;
+    if (level.numDemoData != 0) {
+        ReadArray(level.demoData, level.numDemoData, 2, cursor);
+    }
+    if (HoldsLongSoundMap(level, atDemoData, cursor)) {
+        cursor = atDemoData;
+        ReadField(level.soundMap, cursor);
+        Skip(cursor, (kLongSoundMapEntries - kSoundMapEntries) * 2);
+        level.soundMapEntries = kLongSoundMapEntries;
+    } else {
+        ReadField(level.soundMap, cursor);
+        level.soundMapEntries = kSoundMapEntries;
+    }
+}
+
 }  // namespace
 
 static_assert(sizeof(trObjectTextureCorner) == 4);
@@ -191,8 +245,7 @@ int ParseLevelData(trLevel* level) {
     ReadField(level->textureMarker, cursor);
     ReadObjectTextures(*level, cursor);
     ReadCountedArrays(*level, kItemTables, cursor);
-    ReadUnsignedCountedArray(level->demoData, level->numDemoData, 2, cursor);
-    ReadField(level->soundMap, cursor);
+    ReadDemoDataAndSoundMap(*level, cursor);
     ReadCountedArrays(*level, kSoundTables, cursor);
     ReadField(level->endMarker, cursor);
     return 1;

@@ -19,6 +19,7 @@ size_t BytesPerPixel(D3DFORMAT format) {
         case D3DFMT_A8R8G8B8:
             return 4;
         case D3DFMT_R5G6B5:
+        case D3DFMT_A1R5G5B5:
             return 2;
         default:
             return 0;

@@ -39,7 +39,7 @@ public:
 
     // A managed texture with a full mip chain whose level 0 gets the
     // width x height pixels (rows packed, 4 bytes a pixel for A8R8G8B8, 2 for
-    // R5G6B5). Null for another format, null pixels or any failure. The
+    // R5G6B5 and A1R5G5B5). Null for another format, null pixels or any failure. The
     // caller owns the one reference.
     IDirect3DTexture8* CreateTexture(int32_t width, int32_t height, D3DFORMAT format, const void* pixels);
 

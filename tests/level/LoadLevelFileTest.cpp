@@ -183,6 +183,11 @@ TEST(LoadLevelFileTest, UnopenablePathLeavesTheRecordUntouched) {
 
     EXPECT_EQ(LoadLevelFile("/nonexistent-directory/level.tr4", &level), 0);
     EXPECT_EQ(LoadLevelFile(nullptr, &level), 0);
+    // Paths that open but are not regular files: a directory, endless and
+    // empty devices.
+    for (const char* path : {"/tmp", "/dev/zero", "/dev/null"}) {
+        EXPECT_EQ(LoadLevelFile(path, &level), 0) << path;
+    }
 
     EXPECT_EQ(level.textiles32.bytes(), textiles);
     EXPECT_EQ(level.meshData.get(), meshData);

@@ -69,6 +69,8 @@ constexpr LevelField kLevelCounts[] = {
     {"numDemoData", Read<&trLevel::numDemoData>},
     {"numSoundDetails", Read<&trLevel::numSoundDetails>},
     {"numSampleIndices", Read<&trLevel::numSampleIndices>},
+    // Not a count of the block: which sound map it holds, 370 or 2048 entries.
+    {"soundMapEntries", Read<&trLevel::soundMapEntries>},
 };
 
 Json DescribeMesh(const trMesh& mesh) {
