@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "geometry/Framing.h"
 #include "level/Lista_Mesh.h"
 #include "level/trTextura.h"
 #include "platform/win32/MemoryWindow.h"
@@ -50,6 +51,10 @@ constexpr int kViewerPanelHeight = 377;
 // division, then float (956 x 640 gives 1.0). A height below 1 counts as 1.
 float ViewerAspect(int windowWidth, int windowHeight);
 
+// The viewer's projection for an aspect ratio: near 0.1, far 3000, vertical
+// field of view pi/4 rounded to float32.
+ProjectionParameters ViewerProjection(float aspect);
+
 // Magenta clear colour and the viewer's projection with the given aspect.
 void SetUpViewerDevice(dxDevice8& device, float aspect);
 
@@ -71,3 +76,11 @@ void AimViewerCamera(dxDevice8& device, const trMeshCentre& centre);
 // One frame: advance the spin, clear, draw the buffer (when given) turned by
 // the spin about its origin and moved to the mesh centre, present.
 void RunViewerFrame(dxDevice8& device, float& spinAngle, const trMesh* mesh, dxBufferTextura* buffer);
+
+// Views other than the viewer's own (framed, turned by the user): the
+// camera, and a frame that draws the buffer (when given) placed as the
+// placement says with the spin at spinAngle. AdvanceSpin is the step a frame
+// of RunViewerFrame adds.
+void AimViewerCamera(dxDevice8& device, const ViewerCamera& camera);
+void AdvanceSpin(float& spinAngle);
+void DrawPlacedFrame(dxDevice8& device, float spinAngle, dxBufferTextura* buffer, const ModelPlacement& placement);

@@ -134,6 +134,12 @@ void dxBufferColor8::RotateY(float angle) {
     D3DXMatrixMultiply(&world, &rotation, &world);
 }
 
+void dxBufferColor8::Scale(float factor) {
+    D3DXMATRIX scaling;
+    D3DXMatrixScaling(&scaling, factor, factor, factor);
+    D3DXMatrixMultiply(&world, &scaling, &world);
+}
+
 void dxBufferColor8::ResetWorld() { D3DXMatrixIdentity(&world); }
 
 dxBufferTextura::dxBufferTextura() : dxBufferColor8(kTexturedFVF, sizeof(TexturedVertex)) {}

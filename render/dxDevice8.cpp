@@ -79,8 +79,12 @@ HRESULT dxDevice8::SetTarget(float x, float y, float z) {
     return SetViewTransform();
 }
 
+HRESULT dxDevice8::SetUp(float x, float y, float z) {
+    up = D3DXVECTOR3(x, y, z);
+    return SetViewTransform();
+}
+
 HRESULT dxDevice8::SetViewTransform() {
-    const D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
     D3DXMatrixLookAtLH(&view, &eye, &target, &up);
     if (!d3dDevice) {
         return E_FAIL;

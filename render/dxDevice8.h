@@ -32,6 +32,8 @@ public:
     HRESULT SetProjection(float zNear, float zFar, float aspect, float fovY);
     HRESULT SetEye(float x, float y, float z);
     HRESULT SetTarget(float x, float y, float z);
+    // The camera's up direction, +y until set.
+    HRESULT SetUp(float x, float y, float z);
     const D3DXMATRIX& GetProjection() const { return projection; }
     const D3DXMATRIX& GetView() const { return view; }
 
@@ -59,4 +61,5 @@ private:
     D3DXMATRIX view;
     D3DXVECTOR3 target{0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 eye{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 up{0.0f, 1.0f, 0.0f};
 };
