@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "geometry/FaceTexture.h"
 #include "level/Lista_Mesh.h"
 #include "level/trLevel.h"
 #include "level/trTextura.h"
@@ -24,8 +25,8 @@ struct FaceConversion {
     std::array<int, Corners> recordOrder;
 };
 
-constexpr FaceConversion<4> kQuadConversion{0, 0xFFFF, {0, 1, 3, 2}};
-constexpr FaceConversion<3> kTriangleConversion{kPolygonCullCounterClockwise, 0x7FFF, {0, 1, 2}};
+constexpr FaceConversion<4> kQuadConversion{0, kQuadPageMask, {0, 1, 3, 2}};
+constexpr FaceConversion<3> kTriangleConversion{kPolygonCullCounterClockwise, kTrianglePageMask, {0, 1, 2}};
 
 struct TexCoord {
     float u, v;
@@ -51,23 +52,6 @@ void ApplyCoords(dxCuadradoTex& polygon, IDirect3DTexture8* page, const std::arr
 
 void ApplyCoords(dxTrianguloTex& polygon, IDirect3DTexture8* page, const std::array<TexCoord, 3>& c) {
     polygon.SetTextureCoords(page, c[0].u, c[0].v, c[1].u, c[1].v, c[2].u, c[2].v);
-}
-
-const trObjectTexture* FindObjectTexture(uint16_t texture, const trLevel& level) {
-    if (texture >= level.numObjectTextures || texture >= level.objectTextures.size()) {
-        return nullptr;
-    }
-    return &level.objectTextures[texture];
-}
-
-template <std::size_t Corners>
-bool IndicesInRange(const uint16_t (&indices)[Corners], const trMesh& mesh) {
-    for (uint16_t index : indices) {
-        if (index >= mesh.vertices.size()) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // Null when there is no page set or no such page: the face is then built

@@ -4,7 +4,9 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "export/ExportMesh.h"
 #include "geometry/OpenLevel.h"
 
 // Exit codes: success, a failure, bad arguments, and a level whose load
@@ -35,5 +37,14 @@ struct RenderOptions {
     bool sixteenBit = false;
 };
 
+struct ExportOptionsCli {
+    std::string file;
+    std::vector<int> meshes;
+    bool all = false;
+    std::string out;
+    ExportOptions exportOptions;
+};
+
 int RunInfo(const InfoOptions& options);
 int RunRender(const RenderOptions& options);
+int RunExport(const ExportOptionsCli& options);
