@@ -122,7 +122,7 @@ HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND destW
 }
 
 FrameTarget Device::Target() {
-    return FrameTarget{colour.data(), depth.empty() ? nullptr : depth.data(), width, height};
+    return FrameTarget{colour.data(), depth.empty() ? nullptr : depth.data(), width, height, width};
 }
 
 // -------------------------------------------------------------- transforms

@@ -268,14 +268,39 @@ TEST(BufferOwnership, StoringASecondVertexBufferReleasesTheFirstOnce) {
     EXPECT_EQ(second.releases, 1);
 }
 
-TEST(BufferOwnership, DestroysABufferOfManyPolygons) {
-    auto buffer = std::make_unique<dxBufferTextura>();
-    constexpr int kPolygons = 200000;
+// A coloured polygon that counts how many of its kind have been destroyed.
+template <class Base>
+class CountedPolygon final : public Base {
+public:
+    explicit CountedPolygon(int& destroyed) : Base(0), destroyed(destroyed) {}
+    ~CountedPolygon() override { ++destroyed; }
+
+private:
+    int& destroyed;
+};
+
+// The buffer owns what it was given: each polygon it holds is destroyed
+// with it, once, and not before; one it refuses is destroyed at once.
+TEST(BufferOwnership, DestroyingABufferDestroysEachOfItsPolygonsOnce) {
+    constexpr int kPolygons = 1000;
+    int destroyed = 0;
+    auto buffer = std::make_unique<dxBufferColor8>();
     for (int i = 0; i < kPolygons; ++i) {
-        buffer->AddPolygon(std::make_unique<dxTrianguloTex>(0));
+        if (i % 3 == 0) {
+            ASSERT_EQ(buffer->AddPolygon(std::make_unique<CountedPolygon<dxCuadrado>>(destroyed)), D3D_OK);
+        } else {
+            ASSERT_EQ(buffer->AddPolygon(std::make_unique<CountedPolygon<dxTriangulo>>(destroyed)), D3D_OK);
+        }
     }
-    EXPECT_EQ(buffer->GetVertexCount(), 3 * kPolygons);
-    buffer.reset();  // a teardown that recursed per polygon would overflow the stack here
+    ASSERT_GT(buffer->Build(), 0);
+    EXPECT_EQ(destroyed, 0);
+
+    dxBufferTextura textured;
+    EXPECT_EQ(textured.AddPolygon(std::make_unique<CountedPolygon<dxTriangulo>>(destroyed)), E_FAIL);
+    EXPECT_EQ(destroyed, 1);
+
+    buffer.reset();
+    EXPECT_EQ(destroyed, 1 + kPolygons);
 }
 
 }  // namespace
