@@ -13,6 +13,7 @@ packages=(
   libtinygltf-dev libpng-dev libtinyobjloader-dev
   xvfb xauth
   libosmesa6-dev
+  desktop-file-utils shared-mime-info dpkg-dev
 )
 # The export tests run the glTF validator, an npm package (a node that
 # brings its own npm is kept).
