@@ -90,9 +90,9 @@ ChunkRead ReadChunk(trLevel& level, const ChunkFields& chunk, std::FILE* file) {
     ReadField(size, file);
     ReadField(packedSize, file);
 
-    // Not zeroed: only the bytes the read delivered are handed to zlib.
     const std::size_t left = BytesLeft(file);
     const std::size_t packedCapacity = std::min<std::size_t>(packedSize, left);
+    // Not zeroed: only the bytes the read delivered are handed to zlib.
     const auto packed = std::make_unique_for_overwrite<uint8_t[]>(packedCapacity);
     const std::size_t packedRead = std::fread(packed.get(), 1, packedCapacity, file);
 

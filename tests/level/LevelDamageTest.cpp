@@ -103,12 +103,17 @@ TEST(LevelDamageTest, ContainerDamageIsNamedByChunk) {
     swallowing.chunks[static_cast<int>(Chunk::Textiles32)].packedSize = 0xFFFFFFFFu;
     const std::vector<uint8_t> image = WriteLevelFile(ThreeMeshLevel());
     const LevelFileLayout layout = DescribeLevelFile(ThreeMeshLevel());
+    // The last byte of the 32-bit tiles' stream is part of its checksum:
+    // every byte inflates, and zlib still reports the stream as bad.
+    std::vector<uint8_t> badChecksum = image;
+    badChecksum[layout.chunkHeader[1] - 1] ^= 0x01;
     const struct {
         const char* name;
         std::vector<uint8_t> image;
         std::vector<std::pair<DamageKind, std::string>> expected;
     } kCases[] = {
         {"corrupt 16-bit tiles", WriteLevelFile(corruptTiles), {{DamageKind::ChunkNotInflated, "textiles16"}}},
+        {"bad checksum, full output", badChecksum, {{DamageKind::ChunkNotInflated, "textiles32"}}},
         {"32-bit tiles declared larger", WriteLevelFile(shortTiles), {{DamageKind::ChunkShort, "textiles32"}}},
         {"packed size swallowing the file", WriteLevelFile(swallowing), {{DamageKind::NoLevelData, "textiles32"}}},
         {"file cut inside the 16-bit tiles", CutLevelFile(image, layout.chunkData[1] + 10),
@@ -128,6 +133,11 @@ TEST(LevelDamageTest, ContainerDamageIsNamedByChunk) {
             }
         }
     }
+    // The values stay as read: the tiles behind the bad checksum are whole.
+    trLevel level{};
+    ASSERT_EQ(LoadImageInto(level, badChecksum), 1);
+    EXPECT_EQ(BytesOf(level.textiles32), ThreeMeshLevel().textiles32);
+    EXPECT_EQ(level.textiles32Size, ThreeMeshLevel().textiles32.size());
 }
 
 // A damaged vertex count in the middle mesh: it and the mesh after it are

@@ -96,7 +96,7 @@ public:
         ON_CALL(*this, CreateTexture(_, _, _, _, _, _, _))
             .WillByDefault([this](UINT width, UINT height, UINT, DWORD, D3DFORMAT format, D3DPOOL,
                                   IDirect3DTexture8** out) {
-                const size_t bytesPerPixel = format == D3DFMT_R5G6B5 ? 2 : 4;
+                const size_t bytesPerPixel = format == D3DFMT_R5G6B5 || format == D3DFMT_A1R5G5B5 ? 2 : 4;
                 textures.push_back(std::make_unique<testing::NiceMock<Texture>>(width, height, format, bytesPerPixel));
                 *out = textures.back().get();
                 return D3D_OK;

@@ -368,7 +368,8 @@ TEST_F(RenderDevice, CreateTextureCopiesWidthTimesHeightTimesPixelSize) {
         D3DFORMAT format;
         size_t bytes;
     };
-    for (const Case& c : {Case{D3DFMT_A8R8G8B8, 262144}, Case{D3DFMT_R5G6B5, 131072}}) {
+    for (const Case& c :
+         {Case{D3DFMT_A8R8G8B8, 262144}, Case{D3DFMT_R5G6B5, 131072}, Case{D3DFMT_A1R5G5B5, 131072}}) {
         std::vector<BYTE> pixels(c.bytes);
         for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<BYTE>(i * 7 + 3);
         IDirect3DTexture8* texture = device->CreateTexture(256, 256, c.format, pixels.data());
