@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev libgl-dev
   nlohmann-json3-dev libcli11-dev
   xvfb xauth
+  openbox libxcb1-dev
 )
 
 missing=()

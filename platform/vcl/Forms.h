@@ -155,6 +155,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     class ClientWidget;
@@ -162,6 +164,7 @@ private:
 
     void DoPaint();
     QSize FrameExtra() const;
+    void FitBoundsToFrame();
 
     QWidget* clientArea = nullptr;
     QRect designedBounds;
