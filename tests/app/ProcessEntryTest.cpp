@@ -53,7 +53,8 @@ TEST_F(ProcessEntryTest, WithoutADisplayItSaysSoOnOneLineAndReturnsOne) {
 
 TEST_F(ProcessEntryTest, RunsTheMainWindowUntilItClosesAndReturnsZero) {
     bool formSeenRunning = false;
-    QTimer::singleShot(100, [&] {
+    QObject timerOwner;  // the timer goes with the test, even if the loop never ran
+    QTimer::singleShot(100, &timerOwner, [&] {
         formSeenRunning = Form1 != nullptr && Form1->isVisible() && device != nullptr;
         if (Form1 != nullptr) {
             Form1->Close();
