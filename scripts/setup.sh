@@ -14,6 +14,7 @@ packages=(
   xvfb xauth
   libosmesa6-dev
   desktop-file-utils shared-mime-info dpkg-dev
+  openbox libxcb1-dev
 )
 # The export tests run the glTF validator, an npm package (a node that
 # brings its own npm is kept).

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <cstddef>
@@ -104,8 +105,13 @@ TListBox::TListBox(QWidget* parent, const char* name) : QListWidget(parent) {
     connect(this, &QListWidget::clicked, this, [this](const QModelIndex&) { DoClick(); });
 }
 
+// The view keeps its scroll offset across a clear until its delayed layout
+// runs, so entries added right after would be shown from the old offset: a
+// cleared list box starts again at the top.
 void TListBox::Clear() {
     clear();
+    scrollToTop();
+    horizontalScrollBar()->setValue(0);
 }
 
 void TListBox::AddItem(const std::string& text) {

@@ -289,9 +289,26 @@ void TForm::closeEvent(QCloseEvent* event) {
 
 void TForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    // Once a window manager has framed the window, keep the outer size as
-    // designed rather than the client size.
-    if (!boundsFitToFrame && designedBounds.isValid() && !FrameExtra().isNull()) {
+    FitBoundsToFrame();
+}
+
+void TForm::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    FitBoundsToFrame();
+}
+
+void TForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FitBoundsToFrame();
+}
+
+// A window manager frames the window only after it is shown, and its frame
+// sizes reach the window with the move or resize that framing causes. The
+// first time they are known the client area gives up their room, so that
+// the outer bounds are the designed ones; later moves and resizes are the
+// user's and are left alone.
+void TForm::FitBoundsToFrame() {
+    if (!boundsFitToFrame && designedBounds.isValid() && isVisible() && !FrameExtra().isNull()) {
         boundsFitToFrame = true;
         SetBounds(designedBounds.x(), designedBounds.y(), designedBounds.width(), designedBounds.height());
     }

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -43,12 +44,24 @@ public:
     // Creates the Qt application when there is none yet; safe to call again.
     void Initialize();
 
-    // Makes a form of class T, stores it in reference, then runs its OnCreate.
-    // The first form made becomes the main form. The application owns the
-    // form; destroying it sets reference back to null.
+    // Makes a form of class T and runs its OnCreate. As in the class library,
+    // reference names the form before its constructor runs, so the
+    // constructor may already use it; should the constructor throw,
+    // reference goes back to null. The first form made becomes the main form.
+    // The application owns the form; destroying it sets reference back to null.
     template <class T>
     void CreateForm(T*& reference) {
-        auto form = std::make_unique<T>();
+        static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        void* storage = ::operator new(sizeof(T));
+        reference = static_cast<T*>(storage);
+        std::unique_ptr<T> form;
+        try {
+            form.reset(::new (storage) T());
+        } catch (...) {
+            reference = nullptr;
+            ::operator delete(storage);
+            throw;
+        }
         reference = form.get();
         Adopt(std::move(form), [&reference] { reference = nullptr; });
     }
@@ -159,6 +172,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     class ClientWidget;
@@ -168,6 +183,7 @@ private:
     // The local files of a drag that the form takes; empty when it takes none.
     std::vector<std::string> FilesTaken(const QMimeData* data) const;
     QSize FrameExtra() const;
+    void FitBoundsToFrame();
 
     QWidget* clientArea = nullptr;
     QRect designedBounds;

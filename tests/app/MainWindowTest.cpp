@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/Main.h"
+#include "geometry/OpenLevel.h"
 #include "level/Lista_Mesh.h"
 #include "platform/d3d8/SoftwareAdapter.h"
 #include "platform/d3d8/d3dx8.h"
@@ -160,6 +161,13 @@ TEST_F(MainWindowTest, EachIdleFrameAddsOneThousandthToTheSpin) {
         Application->HandleMessage();
     }
     EXPECT_NEAR(spinAngle, 1.0f, 1e-3f);
+
+    // Long after the first million frames the window's frame, like tr4mesh
+    // render's, brings the angle back by whole turns.
+    spinAngle = kSpinTurnBackFrom - 0.0005f;
+    Application->HandleMessage();
+    EXPECT_EQ(spinAngle, AdvanceSpin(kSpinTurnBackFrom - 0.0005f));
+    EXPECT_LT(spinAngle, 6.3f);
 }
 
 TEST_F(MainWindowTest, RepaintOfTheFormRunsExactlyOneFrame) {

@@ -241,6 +241,40 @@ TEST_F(OpenSourceTest, TheClickedMeshSpinsTexturedInTheMiddleOfTheView) {
     }
 }
 
+// A square that lies beside its mesh's origin (x from 150 to 350) turns with
+// the spin about that origin, which the camera looks at. The panel is 337 x
+// 377 under a projection of aspect 1, so at 1000 units a unit of x is
+// 168.5 / (1000 tan(pi / 8)) = 0.4068 pixels, and +x lies on the left: at
+// an angle near 0 the square covers columns 26 to 107, near pi it has turned
+// round to columns 229 to 311.
+TEST_F(OpenSourceTest, TheClickedMeshTurnsAboutItsOriginWithTheSpin) {
+    LevelDescription description = SquaresLevel({});
+    MeshDescription beside = FacingSquare({100, 200, -50}, 100);
+    for (ShortVector& vertex : beside.vertices) {
+        vertex.x = static_cast<int16_t>(vertex.x + 250);
+    }
+    description.meshes.push_back(beside);
+    OpenLevel(description);
+    Click(0);
+    const int row = 377 / 2;
+    const int left = 67;    // the square's middle near angle 0
+    const int right = 270;  // and near pi
+    struct Turn {
+        float spinBefore;
+        QRgb atLeft;
+        QRgb atRight;
+    };
+    const Turn turns[] = {{0.0f, kBlue32, kMagenta}, {3.1406f, kMagenta, kBlue32}};
+    for (const Turn& turn : turns) {
+        SCOPED_TRACE(turn.spinBefore);
+        spinAngle = turn.spinBefore;
+        const QImage shown = Frame();
+        EXPECT_EQ(shown.pixel(left, row), turn.atLeft);
+        EXPECT_EQ(shown.pixel(right, row), turn.atRight);
+        EXPECT_EQ(CentrePixel(shown), kMagenta);
+    }
+}
+
 TEST_F(OpenSourceTest, AClickAwayFromTheEntriesBeforeAnySelectionChangesNothing) {
     OpenLevel(ThreeSquares());
     const D3DXMATRIX viewBefore = device->GetView();

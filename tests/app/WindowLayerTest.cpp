@@ -2,6 +2,7 @@
 // actions, list clicks, frames shown by a panel and file filters.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <functional>
@@ -156,27 +157,44 @@ TEST_F(WindowLayerTest, CloseActionDecidesWhetherTheMainFormCloses) {
     EXPECT_TRUE(Application->Terminated());
 }
 
-// A form that sees, in its OnCreate, the reference CreateForm filled in.
+// A form that looks, in its constructor body and in its OnCreate, at the
+// reference CreateForm fills in.
 class ProbeForm;
 ProbeForm* probeForm = nullptr;
 
 class ProbeForm : public TForm {
 public:
     ProbeForm() {
+        referenceSetInConstructor = probeForm == this;
         OnCreate = [this](TObject*) { referenceSetOnCreate = probeForm == this; };
     }
+    bool referenceSetInConstructor = false;
     bool referenceSetOnCreate = false;
 };
 
-TEST_F(WindowLayerTest, CreateFormStoresTheFormBeforeOnCreateAndForgetsItWhenDestroyed) {
+TEST_F(WindowLayerTest, CreateFormStoresTheFormBeforeItsConstructorRunsAndForgetsItWhenDestroyed) {
     Application->CreateForm(probeForm);
     ASSERT_NE(probeForm, nullptr);
+    EXPECT_TRUE(probeForm->referenceSetInConstructor);
     EXPECT_TRUE(probeForm->referenceSetOnCreate);
     EXPECT_EQ(Application->MainForm(), form);
     Application->DestroyForms();
     EXPECT_EQ(probeForm, nullptr);
     EXPECT_EQ(form, nullptr);
     EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
+// A form whose construction fails after it was named.
+class FailingForm : public TForm {
+public:
+    FailingForm() { throw Exception("no window"); }
+};
+
+TEST_F(WindowLayerTest, AFormWhoseConstructorThrowsIsForgottenAndNotAdopted) {
+    FailingForm* failing = nullptr;
+    EXPECT_THROW(Application->CreateForm(failing), Exception);
+    EXPECT_EQ(failing, nullptr);
+    EXPECT_EQ(Application->MainForm(), form);
 }
 
 TEST_F(WindowLayerTest, ListClickRunsOnClickForEntriesOnlyAndCodeChangesDoNot) {
@@ -212,6 +230,30 @@ TEST_F(WindowLayerTest, ListClickRunsOnClickForEntriesOnlyAndCodeChangesDoNot) {
     list.Clear();
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(clicked.size(), 3u);
+}
+
+// A list scrolled down and then cleared and refilled starts again at its
+// first entry, as a list box does; the view must not keep the old offset.
+TEST_F(WindowLayerTest, ClearingAListScrollsItBackToTheTop) {
+    TListBox list(form->ClientArea(), "List1");
+    list.setGeometry(8, 24, 233, 225);
+    list.SetItemHeight(13);
+    list.show();
+    auto fill = [&list] {
+        for (int i = 0; i < 191; ++i) {
+            list.AddItem("Objeto:" + std::to_string(i));
+        }
+        Application->ProcessMessages();
+    };
+    fill();
+    list.scrollToBottom();
+    Application->ProcessMessages();
+    ASSERT_GT(list.verticalScrollBar()->value(), 0);
+
+    list.Clear();
+    fill();
+    EXPECT_EQ(list.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(list.indexAt(QPoint(2, 2)).row(), 0);
 }
 
 TEST_F(WindowLayerTest, PanelShowsPresentedFramesRowByRowAndIgnoresUnusableOnes) {

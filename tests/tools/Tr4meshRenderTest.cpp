@@ -53,8 +53,10 @@ TEST_F(Tr4meshRenderTest, PanelSizedPictureShowsTheTexturedMeshOnMagenta) {
     EXPECT_EQ(Centre(image), kGreen32);
 }
 
+// After 1000 frames (about a radian) the mesh still sits where the camera
+// looks: it turns about its own origin, not about the level's.
 TEST_F(Tr4meshRenderTest, CameraFollowsAMeshAwayFromTheOrigin) {
-    const QImage image = Render({"--mesh", "1", "--size", "40x30"});
+    const QImage image = Render({"--mesh", "1", "--size", "40x30", "--frames", "1000"});
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(Centre(image), kGreen32);
     EXPECT_EQ(image.pixel(0, 0), kMagenta);
