@@ -47,6 +47,7 @@ private:
 // level is listed again. Taking over releases every array of the previous
 // level, and a load that throws leaves the level untouched.
 void LoadLevelInto(const std::string& fileName, trLevel& target) {
+    KeepHeapBetweenOpens();
     auto loaded = std::make_unique<trLevel>();
     if (LoadLevelFile(fileName.c_str(), loaded.get()) == 1) {
         target = std::move(*loaded);
