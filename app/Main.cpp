@@ -50,6 +50,7 @@ private:
 // level, and a load that throws leaves the level untouched. True when the
 // file was taken over.
 bool LoadLevelInto(const std::string& fileName, trLevel& target) {
+    KeepHeapBetweenOpens();
     auto loaded = std::make_unique<trLevel>();
     if (LoadLevelFile(fileName.c_str(), loaded.get()) != 1) {
         return false;

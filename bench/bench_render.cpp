@@ -268,8 +268,15 @@ double Agreement(const std::vector<uint32_t>& ours, const std::vector<uint32_t>&
     return static_cast<double>(same) / static_cast<double>(ours.size());
 }
 
+// CPU time of the whole process, llvmpipe's rendering threads included.
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // The child: draws the frame with llvmpipe for about a second and prints
-// "seconds_per_frame agreement coverage".
+// "seconds_per_frame cpu_seconds_per_frame agreement coverage".
 int RunMesaChild(Size size) {
     Viewer viewer(size);
     const std::vector<uint32_t> pixels = PagePixels();
@@ -288,14 +295,16 @@ int RunMesaChild(Size size) {
     }
     int frames = 0;
     const Clock::time_point start = Clock::now();
+    const double cpuStart = ProcessCpuSeconds();
     double seconds = 0.0;
     while (seconds < 1.0) {
         mesa.Draw();
         ++frames;
         seconds = std::chrono::duration<double>(Clock::now() - start).count();
     }
-    std::printf("%.9f %.6f %.6f\n", seconds / frames, Agreement(viewer.window.Frame(), mesa.Pixels()),
-                CoveredShare(viewer.window));
+    const double cpuSeconds = ProcessCpuSeconds() - cpuStart;
+    std::printf("%.9f %.9f %.6f %.6f\n", seconds / frames, cpuSeconds / frames,
+                Agreement(viewer.window.Frame(), mesa.Pixels()), CoveredShare(viewer.window));
     mesh.reset();
     page->Release();
     return 0;
@@ -314,24 +323,32 @@ void MesaMesh(benchmark::State& state, Size size, int threads) {
                                 std::to_string(size.height);
     double agreement = 0.0;
     double coverage = 0.0;
+    double cpuSeconds = 0.0;
     for (auto _ : state) {
         std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
         double secondsPerFrame = 0.0;
-        if (!pipe || std::fscanf(pipe.get(), "%lf %lf %lf", &secondsPerFrame, &agreement, &coverage) != 3) {
+        double cpuPerFrame = 0.0;
+        if (!pipe ||
+            std::fscanf(pipe.get(), "%lf %lf %lf %lf", &secondsPerFrame, &cpuPerFrame, &agreement, &coverage) != 4) {
             state.SkipWithError("the llvmpipe child failed");
             return;
         }
         state.SetIterationTime(secondsPerFrame);
+        cpuSeconds += cpuPerFrame;
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    // Frames per second of CPU time, all of the child's threads together.
+    state.counters["cpu_fps"] = static_cast<double>(state.iterations()) / cpuSeconds;
     state.counters["agreement_pct"] = 100.0 * agreement;
     state.counters["coverage"] = coverage;
 }
 
 #endif  // TR4_HAVE_OSMESA
 
-// Prints, per size, our frame rate against llvmpipe's best on the same
-// frame, from the median of repetitions when there are several.
+// Prints, per size, our frame rate against llvmpipe's on the same frame,
+// from the median of repetitions when there are several: by the clock (what
+// a user sees on a quiet machine) and by CPU time (frames per second of CPU,
+// every thread counted, which a busy machine disturbs far less).
 class PeerReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -340,9 +357,14 @@ public:
             if ((run.run_type == Run::RT_Iteration || median) && !run.error_occurred) {
                 Entry& entry = entries[run.run_name.function_name];
                 if (median || !entry.fromMedian) {
-                    const auto agreement = run.counters.find("agreement_pct");
-                    entry = {run.GetAdjustedRealTime(), run.time_unit,
-                             agreement == run.counters.end() ? -1.0 : agreement->second.value, median};
+                    const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
+                    entry = {unit / run.GetAdjustedRealTime(), unit / run.GetAdjustedCPUTime(), -1.0, median};
+                    if (const auto cpu = run.counters.find("cpu_fps"); cpu != run.counters.end()) {
+                        entry.cpuFps = cpu->second.value;  // a child's rate: the parent's CPU time says nothing
+                    }
+                    if (const auto agreement = run.counters.find("agreement_pct"); agreement != run.counters.end()) {
+                        entry.agreementPct = agreement->second.value;
+                    }
                 }
             }
         }
@@ -358,17 +380,22 @@ public:
             }
             const std::string size = name.substr(std::strlen(kOurs));
             const std::string peerPrefix = kPeer + size + "/";
-            double bestPeerFps = 0.0;
+            double bestClockFps = 0.0;
+            double bestCpuFps = 0.0;
             for (const auto& [peerName, peer] : entries) {
                 if (peerName.rfind(peerPrefix, 0) == 0) {
-                    std::printf("%s: ours %.0f fps, llvmpipe %s %.0f fps, ratio %.2f, pixels agreeing %.2f%%\n",
-                                size.c_str(), Fps(ours), peerName.c_str() + peerPrefix.size(), Fps(peer),
-                                Fps(ours) / Fps(peer), peer.agreementPct);
-                    bestPeerFps = std::max(bestPeerFps, Fps(peer));
+                    std::printf(
+                        "%s: ours %.0f fps by the clock, %.0f by CPU; llvmpipe %s %.0f / %.0f; ratios %.2f / %.2f; "
+                        "pixels agreeing %.2f%%\n",
+                        size.c_str(), ours.clockFps, ours.cpuFps, peerName.c_str() + peerPrefix.size(), peer.clockFps,
+                        peer.cpuFps, ours.clockFps / peer.clockFps, ours.cpuFps / peer.cpuFps, peer.agreementPct);
+                    bestClockFps = std::max(bestClockFps, peer.clockFps);
+                    bestCpuFps = std::max(bestCpuFps, peer.cpuFps);
                 }
             }
-            if (bestPeerFps > 0.0) {
-                std::printf("%s: ours / llvmpipe's best = %.2f%s\n", size.c_str(), Fps(ours) / bestPeerFps,
+            if (bestClockFps > 0.0) {
+                std::printf("%s: ours / llvmpipe's best = %.2f by the clock, %.2f by CPU%s\n", size.c_str(),
+                            ours.clockFps / bestClockFps, ours.cpuFps / bestCpuFps,
                             size == "337x377" ? " (target 3.00 or more)" : "");
             }
         }
@@ -376,12 +403,11 @@ public:
 
 private:
     struct Entry {
-        double time = 0.0;
-        benchmark::TimeUnit unit = benchmark::kNanosecond;
+        double clockFps = 0.0;
+        double cpuFps = 0.0;
         double agreementPct = -1.0;
         bool fromMedian = false;
     };
-    static double Fps(const Entry& entry) { return benchmark::GetTimeUnitMultiplier(entry.unit) / entry.time; }
     std::map<std::string, Entry> entries;
 };
 }  // namespace

@@ -3,7 +3,10 @@
 // and pages from the level's object textures.
 #include <array>
 #include <cstddef>
+#include <exception>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "geometry/FaceTexture.h"
 #include "level/Lista_Mesh.h"
@@ -125,24 +128,80 @@ void FillBuffer(dxBufferTextura& buffer, const trMesh& mesh, const trLevel& leve
     AddFaces<dxTrianguloTex>(buffer, mesh.texturedTriangles, kTriangleConversion, mesh, level, textures);
 }
 
+// Below this many meshes a second thread costs more than it saves.
+constexpr std::size_t kMeshesWorthASecondThread = 256;
+// Share of the meshes the calling thread fills itself: it also uploads them
+// all, so the helper thread takes the larger share.
+constexpr std::size_t kCallerSharePercent = 40;
+
+// Fills buffers[first, last) from meshes[first, last) on a thread of its own;
+// Finish waits for it and passes on what it threw.
+class HelperFill {
+public:
+    HelperFill(const std::vector<const trMesh*>& meshes, std::vector<std::unique_ptr<dxBufferTextura>>& buffers,
+               std::size_t first, std::size_t last, const trLevel& level, const trTextura* textures)
+        : thread([&meshes, &buffers, first, last, &level, textures, this] {
+              try {
+                  for (std::size_t i = first; i < last; ++i) {
+                      FillBuffer(*buffers[i], *meshes[i], level, textures);
+                  }
+              } catch (...) {
+                  failure = std::current_exception();
+              }
+          }) {}
+
+    void Finish() {
+        thread.join();
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+
+private:
+    std::exception_ptr failure;
+    std::jthread thread;  // joined on destruction, also when the caller throws
+};
+
 }  // namespace
 
+// Meshes are independent, so a large list is filled on two threads: the
+// calling thread fills the first meshes and uploads each as it is done, a
+// helper fills the rest, which the calling thread uploads once the helper is
+// through. Every device call stays on the calling thread; the buffers come
+// out the same whoever filled them.
 int Lista_Mesh::BuildBuffers(dxDevice8* device, trTextura* textures, const trLevel& level) {
     if (count < 1) {
         return E_FAIL;
     }
     buffers.clear();
     buffers.reserve(static_cast<std::size_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
+    std::vector<const trMesh*> meshes;
+    meshes.reserve(static_cast<std::size_t>(count));
+    for (const MeshNode* node = head.get(); node != nullptr; node = node->next.get()) {
         buffers.push_back(std::make_unique<dxBufferTextura>());
+        meshes.push_back(node->mesh.get());
     }
-    std::size_t position = 0;
-    for (const MeshNode* node = head.get(); node != nullptr; node = node->next.get(), ++position) {
-        FillBuffer(*buffers[position], *node->mesh, level, textures);
-        // A mesh without faces leaves an empty buffer whose upload fails;
-        // it simply draws nothing.
+    const bool twoThreads = meshes.size() >= kMeshesWorthASecondThread && std::thread::hardware_concurrency() > 1;
+    const std::size_t callerShare = twoThreads ? meshes.size() * kCallerSharePercent / 100 : meshes.size();
+    // A mesh without faces leaves an empty buffer whose upload fails; it
+    // simply draws nothing.
+    auto upload = [&](std::size_t i) {
         if (device != nullptr) {
-            device->UploadBuffer(buffers[position].get());
+            device->UploadBuffer(buffers[i].get());
+        }
+    };
+    std::unique_ptr<HelperFill> helper;
+    if (twoThreads) {
+        helper = std::make_unique<HelperFill>(meshes, buffers, callerShare, meshes.size(), level, textures);
+    }
+    for (std::size_t i = 0; i < callerShare; ++i) {
+        FillBuffer(*buffers[i], *meshes[i], level, textures);
+        upload(i);
+    }
+    if (helper) {
+        helper->Finish();
+        for (std::size_t i = callerShare; i < meshes.size(); ++i) {
+            upload(i);
         }
     }
     return 0;

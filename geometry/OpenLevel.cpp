@@ -1,6 +1,9 @@
 #include "geometry/OpenLevel.h"
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -22,6 +25,16 @@ float DisplayY(int16_t y) { return static_cast<float>(-static_cast<int32_t>(y));
 
 }  // namespace
 
+void KeepHeapBetweenOpens() {
+    static const bool kept = [] {
+        constexpr int kLargestHeapBlock = 32 << 20;
+        mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+        mallopt(M_TRIM_THRESHOLD, INT_MAX);
+        return true;
+    }();
+    (void)kept;
+}
+
 std::unique_ptr<Lista_Mesh> ParseSuppliedMeshes(const trLevel& level) {
     const uint32_t byteCount =
         static_cast<uint32_t>(std::min<std::size_t>(level.meshDataBytes, level.meshData.byteCount()));
@@ -31,6 +44,7 @@ std::unique_ptr<Lista_Mesh> ParseSuppliedMeshes(const trLevel& level) {
 }
 
 std::optional<OpenedLevel> OpenLevel(const char* path, trLevel& level, dxDevice8* device, PageDepth depth) {
+    KeepHeapBetweenOpens();
     if (LoadLevelFile(path, &level) == 0) {
         return std::nullopt;
     }

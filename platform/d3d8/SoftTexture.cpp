@@ -49,11 +49,12 @@ Texture::Texture(UINT width, UINT height, UINT levelCount, D3DFORMAT format_)
     for (Level& level : levels) {
         level.width = width;
         level.height = height;
-        const size_t bytes = size_t{width} * height * bytesPerPixel;
-        level.words.assign((bytes + 3) / 4, 0);
         width = std::max(1u, width / 2);
         height = std::max(1u, height / 2);
     }
+    // Level 0 is what the rasteriser samples; the smaller levels get their
+    // (zeroed) memory when first locked, so a chain nobody fills costs none.
+    levels.front().Allocate(bytesPerPixel);
     if (bytesPerPixel != 4) {
         RefreshSampleCopy();
     }
@@ -74,6 +75,11 @@ HRESULT Texture::LockRect(UINT levelIndex, D3DLOCKED_RECT* locked, const RECT* r
         return D3DERR_INVALIDCALL;
     }
     Level& level = levels[levelIndex];
+    try {
+        level.Allocate(bytesPerPixel);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     LONG left = 0;
     LONG top = 0;
     if (rect != nullptr) {

@@ -1,6 +1,7 @@
 // Textures of the software Direct3D: a chain of mip levels in system memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -30,7 +31,9 @@ class Texture final : public RefCounted<IDirect3DTexture8> {
 public:
     // levels 0 asks for the full chain. Fails with D3DERR_INVALIDCALL for a
     // size of 0 or above kMaxTextureSide, an unknown format or more levels
-    // than the chain has; E_OUTOFMEMORY when the memory cannot be had.
+    // than the chain has; E_OUTOFMEMORY when the memory of level 0 cannot be
+    // had. Each smaller level takes its memory when first locked (and that
+    // LockRect fails with E_OUTOFMEMORY when it cannot).
     static HRESULT Create(UINT width, UINT height, UINT levels, D3DFORMAT format, IDirect3DTexture8** texture);
 
     DWORD GetLevelCount() override;
@@ -51,6 +54,12 @@ private:
         bool locked = false;
 
         BYTE* Bytes() { return reinterpret_cast<BYTE*>(words.data()); }
+        // Zeroed pixels, once; throws std::bad_alloc when they cannot be had.
+        void Allocate(UINT bytesPerPixel) {
+            if (words.empty()) {
+                words.assign((std::size_t{width} * height * bytesPerPixel + 3) / 4, 0);
+            }
+        }
     };
 
     Texture(UINT width, UINT height, UINT levels, D3DFORMAT format);

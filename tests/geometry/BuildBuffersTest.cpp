@@ -368,6 +368,40 @@ TEST(BuildBuffers, BufferPerMeshInListOrder) {
     EXPECT_EQ(scene.list->GetBuffer(-1), nullptr);
 }
 
+// Enough meshes for the build to be shared between two threads: every buffer
+// still holds its own mesh's faces, and every one is uploaded.
+TEST(BuildBuffers, ManyMeshesEachGetTheirOwnFacesAndUpload) {
+    Scene scene(1);
+    const uint16_t texture = scene.AddObjectTexture(0);
+    constexpr int kMeshes = 1000;
+    std::vector<MeshDescription> meshes(kMeshes);
+    for (int m = 0; m < kMeshes; ++m) {
+        // Mesh m's vertex v sits at x = m, z = v; meshes alternate between
+        // one quad and one quad plus one triangle.
+        for (int16_t v = 0; v < 4; ++v) {
+            meshes[m].vertices.push_back({static_cast<int16_t>(m), 0, v});
+        }
+        meshes[m].quads = {{{0, 1, 2, 3}, texture, 0}};
+        if (m % 2 == 1) {
+            meshes[m].triangles = {{{3, 2, 1}, texture, 0}};
+        }
+    }
+    ASSERT_EQ(scene.Build(meshes), 0);
+    for (int m = 0; m < kMeshes; ++m) {
+        const dxBufferTextura* buffer = scene.list->GetBuffer(m);
+        ASSERT_NE(buffer, nullptr) << m;
+        ASSERT_NE(buffer->GetVertexBuffer(), nullptr) << m;
+        ASSERT_EQ(buffer->GetVertexCount(), m % 2 == 1 ? 7 : 4) << m;
+        const TexturedVertex* records = Vertices(*buffer);
+        const std::vector<float> expectedZ = m % 2 == 1 ? std::vector<float>{3, 2, 1, 0, 1, 3, 2}
+                                                         : std::vector<float>{0, 1, 3, 2};
+        for (size_t r = 0; r < expectedZ.size(); ++r) {
+            EXPECT_EQ(records[r].x, static_cast<float>(m)) << m << " record " << r;
+            EXPECT_EQ(records[r].z, expectedZ[r]) << m << " record " << r;
+        }
+    }
+}
+
 TEST(BuildBuffers, DestroyingTheListReleasesVertexBuffersButNotPages) {
     Scene scene(1);
     const uint16_t texture = scene.AddObjectTexture(0);

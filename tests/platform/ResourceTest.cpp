@@ -58,6 +58,17 @@ TEST_F(ResourceTest, D3DXCreateTextureMakesMipChainsAndRefusesBadRequests) {
         // The whole level is writable (the sanitizer build checks the bounds).
         std::memset(locked.pBits, 0xAB, static_cast<size_t>(locked.Pitch) * c.height);
         EXPECT_EQ(texture->UnlockRect(0), D3D_OK);
+        // Smaller levels, first locked after level 0 was filled: zero and writable.
+        for (UINT level = 1; level < c.expectedLevels; ++level) {
+            D3DSURFACE_DESC desc{};
+            ASSERT_EQ(texture->GetLevelDesc(level, &desc), D3D_OK);
+            ASSERT_EQ(texture->LockRect(level, &locked, nullptr, 0), D3D_OK) << c.name << " level " << level;
+            const size_t bytes = static_cast<size_t>(locked.Pitch) * desc.Height;
+            const std::vector<uint8_t> zero(bytes, 0);
+            EXPECT_EQ(std::memcmp(locked.pBits, zero.data(), bytes), 0) << c.name << " level " << level;
+            std::memset(locked.pBits, 0xCD, bytes);
+            EXPECT_EQ(texture->UnlockRect(level), D3D_OK);
+        }
     }
 }
 
