@@ -12,6 +12,7 @@
 #include "platform/vcl/Menus.h"
 
 class Lista_Mesh;
+class TargetPanel;
 class dxBufferTextura;
 class dxDevice8;
 class dxMain;
@@ -53,6 +54,9 @@ public:
     // (while there is a device to render with).
     void MyIdleHandler(TObject* Sender, bool& Done);
 
+    // The export side ("Target:"), a unit of its own.
+    TargetPanel* Target() const { return targetPanel.get(); }
+
 private:
     void CreateControls();
     void ReleaseResources();
@@ -66,6 +70,7 @@ private:
     bool idleHandlerInstalled = false;
     // True while Open Source runs, message box included.
     bool opening = false;
+    std::unique_ptr<TargetPanel> targetPanel;
 };
 
 extern TForm1* Form1;
