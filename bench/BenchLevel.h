@@ -67,10 +67,6 @@ inline uint32_t TexturePixel(int page, int x, int y) {
            channel((hue / 3) % 128 + 20, 8);
 }
 
-inline uint16_t ToR5G6B5(uint32_t argb) {
-    return static_cast<uint16_t>(((argb >> 19) & 0x1F) << 11 | ((argb >> 10) & 0x3F) << 5 | ((argb >> 3) & 0x1F));
-}
-
 inline MeshDescription BenchMesh(int index) {
     MeshDescription mesh;
     mesh.centre = {static_cast<int16_t>(index % 100 * 10), static_cast<int16_t>(-(index / 100) * 10), 0};
@@ -96,7 +92,7 @@ inline LevelDescription BenchLevel() {
     LevelDescription level;
     for (int page = 0; page < kPages; ++page) {
         AppendTile(level.textiles32, 4, [page](int x, int y) { return TexturePixel(page, x, y); });
-        AppendTile(level.textiles16, 2, [page](int x, int y) { return ToR5G6B5(TexturePixel(page, x, y)); });
+        AppendTile(level.textiles16, 2, [page](int x, int y) { return ToA1R5G5B5(TexturePixel(page, x, y)); });
     }
     for (int i = 0; i < kObjectTextures; ++i) {
         ObjectTextureDescription texture;

@@ -12,6 +12,8 @@ packages=(
   nlohmann-json3-dev libcli11-dev
   libtinygltf-dev libpng-dev libtinyobjloader-dev
   xvfb xauth
+  libosmesa6-dev
+  desktop-file-utils shared-mime-info dpkg-dev
 )
 # The export tests run the glTF validator, an npm package (a node that
 # brings its own npm is kept).

@@ -11,7 +11,7 @@
 #include "export/LevelExport.h"
 #include "level/trLevel.h"
 #include "tools/tr4mesh/Commands.h"
-#include "tools/tr4mesh/LevelDamage.h"
+#include "tools/tr4mesh/FileChecks.h"
 
 namespace fs = std::filesystem;
 
@@ -90,7 +90,7 @@ int RunExport(const ExportOptionsCli& options) {
         throw ToolError("cannot open " + options.file);
     }
     const std::unique_ptr<Lista_Mesh> meshList = ParseSuppliedMeshes(*level);
-    const std::string damage = DescribeDamage(*level);
+    const std::string damage = DamageLine(*level);
     const int32_t count = meshList ? meshList->GetCount() : 0;
     const std::vector<int> meshes = ChooseMeshes(options, count, damage);
     const ExportSource source = meshList ? DescribeExportSource(*level, *meshList) : ExportSource{level.get(), {}, {}};

@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
     CLI::App app("Lists and renders the meshes of Tomb Raider 4 level files (.tr4).", "tr4mesh");
     app.footer(
         "Exit status: 0 done; 1 failed (file cannot be opened, mesh out of range, out of memory, picture or file not "
-        "written); 2 bad arguments; 3 done on what could be read of a damaged file.\n"
+        "written); 2 bad arguments; 3 the file is damaged (one line names what was cut and where; what could be "
+        "read is still listed, rendered or exported).\n"
         "Run 'tr4mesh COMMAND --help' for the options of a command.");
     // At most one command; a missing one is reported below, so that an
     // unknown word is named as such rather than as a missing command.
