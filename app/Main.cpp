@@ -1,5 +1,7 @@
 #include "app/Main.h"
 
+#include "app/TargetPanel.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -63,6 +65,7 @@ bool LoadLevelInto(const std::string& fileName, trLevel& target) {
 
 TForm1::TForm1() {
     CreateControls();
+    targetPanel = std::make_unique<TargetPanel>(*this);
 }
 
 TForm1::~TForm1() {
@@ -103,6 +106,8 @@ void TForm1::MyIdleHandler(TObject* Sender, bool& Done) {
 }
 
 void TForm1::ReleaseResources() {
+    // An export reads the meshes: it stops before they go.
+    targetPanel->StopExport();
     currentBuffer = nullptr;
     currentMesh = nullptr;
     // The buffers' vertex buffers go before the device they were made on.
@@ -208,6 +213,7 @@ void TForm1::PreparePages() {
 // Forgets the shown level: the selection, then the list (its buffers point
 // at the pages), then the pages, and the entries that named its meshes.
 void TForm1::DropSource() {
+    targetPanel->SourceChanged();
     currentBuffer = nullptr;
     currentMesh = nullptr;
     meshList.reset();

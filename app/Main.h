@@ -15,6 +15,7 @@
 class Lista_Mesh;
 class OpenRequests;
 class RecentLevelsMenu;
+class TargetPanel;
 class dxBufferTextura;
 class dxDevice8;
 class dxMain;
@@ -69,6 +70,9 @@ public:
     // done: for the command line and dropped files.
     void RequestOpen(const std::string& fileName);
 
+    // The export side ("Target:"), a unit of its own.
+    TargetPanel* Target() const { return targetPanel.get(); }
+
 private:
     void CreateControls();
     void ReleaseResources();
@@ -85,6 +89,7 @@ private:
     bool idleHandlerInstalled = false;
     // True while Open Source runs, message box included.
     bool opening = false;
+    std::unique_ptr<TargetPanel> targetPanel;
 };
 
 extern TForm1* Form1;

@@ -13,7 +13,7 @@
 #include "export/ExportMesh.h"
 
 // One scene with one node and one mesh, both named after the mesh, and one
-// primitive per material. Positions, normals, texture coordinates and
+// primitive per material (the mesh needs at least one triangle). Positions, normals, texture coordinates and
 // indices go in buffer 0. Each picture is given as PNG bytes (pngs[i] for
 // mesh.images[i]); with imageUris empty they go in buffer 0 too (for .glb),
 // otherwise image i refers to the file imageUris[i] (for .gltf).

@@ -25,8 +25,12 @@ bool Encode(const RgbaImage& picture, std::vector<uint8_t>& out) {
         return false;
     }
     png_set_write_fn(png, &out, AppendBytes, NoFlush);
+    // Texture rows repeat their neighbours: the "up" filter leaves runs of
+    // zeros that run-length deflate packs about as well as the default
+    // strategy, in less time.
     png_set_compression_level(png, Z_BEST_SPEED);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_compression_strategy(png, Z_RLE);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
                  PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
     png_write_info(png, info);

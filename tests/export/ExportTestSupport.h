@@ -72,8 +72,9 @@ private:
 // The validator's issue summary for one file: numErrors, numWarnings,
 // numInfos, messages. Fails the test when the validator cannot run.
 inline nlohmann::json ValidateGltf(const std::filesystem::path& file) {
-    const std::string command = std::string("node '") + TR4_SOURCE_DIR + "/tests/export/validate_gltf.js' '" +
-                                GLTF_VALIDATOR_MODULE + "' '" + file.string() + "'";
+    const std::string command = std::string("'") + NODE_EXECUTABLE + "' '" + TR4_SOURCE_DIR +
+                                "/tests/export/validate_gltf.js' '" + GLTF_VALIDATOR_MODULE + "' '" +
+                                file.string() + "'";
     std::string output;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char chunk[4096];

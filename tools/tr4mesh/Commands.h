@@ -35,6 +35,9 @@ struct RenderOptions {
     int height = kViewerPanelHeight;
     int frames = 1;
     bool sixteenBit = false;
+    // Frame the mesh whole and centred in the picture, spinning about the
+    // centre of its box, instead of the viewer's fixed camera.
+    bool fit = false;
 };
 
 struct ExportOptionsCli {
@@ -48,3 +51,13 @@ struct ExportOptionsCli {
 int RunInfo(const InfoOptions& options);
 int RunRender(const RenderOptions& options);
 int RunExport(const ExportOptionsCli& options);
+
+struct SheetOptions {
+    std::string file;
+    std::string out;
+    int columns = 8;
+    int cellWidth = 160;
+    int cellHeight = 160;
+};
+
+int RunSheet(const SheetOptions& options);

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include <QImage>
 #include <QString>
 
+#include "geometry/Framing.h"
 #include "level/trLevel.h"
 #include "platform/d3d8/SoftwareAdapter.h"
 #include "platform/win32/MemoryWindow.h"
@@ -80,10 +82,24 @@ int RunRender(const RenderOptions& options) {
         throw ToolError(MeshOutOfRange(options, count));
     }
 
-    AimViewerCamera(*device, mesh->centre);
+    dxBufferTextura* buffer = opened->meshList->GetBuffer(options.mesh);
+    const std::optional<Bounds> bounds = options.fit ? MeshBounds(*mesh) : std::nullopt;
     float spinAngle = 0.0f;
-    for (int frame = 0; frame < options.frames; ++frame) {
-        RunViewerFrame(*device, spinAngle, mesh, opened->meshList->GetBuffer(options.mesh));
+    if (bounds) {
+        // The offscreen device has the main window's projection.
+        const ViewFrame frame =
+            FrameBounds(*bounds, ViewerProjection(ViewerAspect(kViewerWindowWidth, kViewerWindowHeight)),
+                        options.width, options.height);
+        AimViewerCamera(*device, frame.camera);
+        for (int step = 0; step < options.frames; ++step) {
+            spinAngle = AdvanceSpin(spinAngle);
+            DrawPlacedFrame(*device, spinAngle, buffer, frame.placement);
+        }
+    } else {
+        AimViewerCamera(*device, mesh->centre);
+        for (int frame = 0; frame < options.frames; ++frame) {
+            RunViewerFrame(*device, spinAngle, mesh, buffer);
+        }
     }
     WritePng(viewer.window, options.out);
     std::cout << "wrote " << options.out << ": mesh " << options.mesh << ", " << options.width << "x"

@@ -1,6 +1,7 @@
 // tr4mesh: a command-line look into Tomb Raider 4 level files.
 //   tr4mesh info FILE [--json]
 //   tr4mesh render FILE --mesh N --out PNG [--size WxH] [--frames K] [--16bit]
+//   tr4mesh sheet FILE --out PNG [--columns C] [--cell WxH]
 //   tr4mesh export FILE (--mesh N ... | --all) --out PATH [--format glb|gltf|obj] [--atlas] [--scale S]
 #include <charconv>
 #include <iostream>
@@ -62,6 +63,8 @@ void AddRender(CLI::App& app, RenderOptions& options, std::string& size) {
         ->check(CLI::Range(1, kMaxFrames));
     render->add_flag("--16bit", options.sixteenBit,
                      "Make the adapter refuse 32-bit textures, so the 16-bit pages are used");
+    render->add_flag("--fit", options.fit,
+                     "Frame the mesh whole and centred, spinning about the centre of its box");
 }
 
 void AddExport(CLI::App& app, ExportOptionsCli& options, std::string& format) {
@@ -81,6 +84,16 @@ void AddExport(CLI::App& app, ExportOptionsCli& options, std::string& format) {
     exportCommand->add_option("--scale", options.exportOptions.scale,
                               "Metres per level unit (default 1/512, about life size)")
         ->check(CLI::PositiveNumber);
+}
+
+void AddSheet(CLI::App& app, SheetOptions& options, std::string& cell) {
+    CLI::App* sheet = app.add_subcommand(
+        "sheet", "Draw every mesh of the level, each framed whole in a cell and labelled Objeto:N under it, into "
+                 "one PNG contact sheet (on both cores, through the software Direct3D).");
+    sheet->add_option("FILE", options.file, "Level file (.tr4)")->required();
+    sheet->add_option("--out", options.out, "PNG file to write")->required();
+    sheet->add_option("--columns", options.columns, "Cells a row (default 8)")->check(CLI::Range(1, 1000));
+    sheet->add_option("--cell", cell, "Size of each mesh's picture (default 160x160)")->check(kSizeValidator);
 }
 
 ExportFormat ParseFormat(const std::string& format) {
@@ -115,6 +128,9 @@ int main(int argc, char** argv) {
     AddInfo(app, info);
     AddRender(app, render, size);
     AddExport(app, exportOptions, format);
+    SheetOptions sheet;
+    std::string cell;
+    AddSheet(app, sheet, cell);
 
     try {
         app.parse(argc, argv);
@@ -124,7 +140,7 @@ int main(int argc, char** argv) {
         return Fail(std::string(error.what()) + " (run tr4mesh --help)", kExitUsage);
     }
     if (app.get_subcommands().empty()) {
-        return Fail("a command is required: info, render or export (run tr4mesh --help)", kExitUsage);
+        return Fail("a command is required: info, render, export or sheet (run tr4mesh --help)", kExitUsage);
     }
     if (app.got_subcommand("export") && !exportOptions.all && exportOptions.meshes.empty()) {
         return Fail("export needs --mesh N or --all (run tr4mesh export --help)", kExitUsage);
@@ -133,6 +149,12 @@ int main(int argc, char** argv) {
     try {
         if (app.got_subcommand("info")) {
             return RunInfo(info);
+        }
+        if (app.got_subcommand("sheet")) {
+            if (!cell.empty()) {
+                ParseSize(cell, sheet.cellWidth, sheet.cellHeight);
+            }
+            return RunSheet(sheet);
         }
         if (app.got_subcommand("export")) {
             exportOptions.exportOptions.format = ParseFormat(format);
@@ -147,6 +169,7 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         const std::string& file = app.got_subcommand("info")     ? info.file
                                   : app.got_subcommand("export") ? exportOptions.file
+                                  : app.got_subcommand("sheet")  ? sheet.file
                                                                  : render.file;
         return Fail("out of memory reading " + file + ": it declares more data than can be held", kExitFailure);
     } catch (const std::exception& error) {
