@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "app/OpenProgress.h"
+#include "geometry/MeshFacts.h"
 #include "geometry/OpenLevel.h"
 #include "level/Lista_Mesh.h"
 #include "level/trLevel.h"
@@ -46,11 +48,13 @@ private:
 // could be opened; otherwise the level stays as it was, so the previous
 // level is listed again. Taking over releases every array of the previous
 // level, and a load that throws leaves the level untouched.
-void LoadLevelInto(const std::string& fileName, trLevel& target) {
+bool LoadLevelInto(const std::string& fileName, trLevel& target, const StepProgress& chunksInflated) {
     auto loaded = std::make_unique<trLevel>();
-    if (LoadLevelFile(fileName.c_str(), loaded.get()) == 1) {
+    if (LoadLevelFile(fileName.c_str(), loaded.get(), chunksInflated) == 1) {
         target = std::move(*loaded);
+        return true;
     }
+    return false;
 }
 
 }  // namespace
@@ -77,6 +81,8 @@ void TForm1::FormCreate(TObject*) {
     if (device) {
         SetUpViewerDevice(*device, ViewerAspect(Width(), Height()));
     }
+    viewControl.SetProjection(ViewerProjection(ViewerAspect(Width(), Height())));
+    ApplyDrawSettings();
 }
 
 void TForm1::FormPaint(TObject*) {
@@ -86,7 +92,18 @@ void TForm1::FormPaint(TObject*) {
     }
     // Advance the spin, clear, draw the selected buffer turned about its
     // origin and moved to its mesh's centre, present.
-    RunViewerFrame(*device, spinAngle, currentMesh, currentBuffer);
+    const bool paused = PauseSpin1->Checked();
+    if (viewControl.Untouched() && !paused) {
+        RunViewerFrame(*device, spinAngle, currentMesh, currentBuffer);
+        return;
+    }
+    // A view the user asked for: the spin stands still while paused, and
+    // the model is placed as the view says.
+    if (!paused) {
+        AdvanceSpin(spinAngle);
+    }
+    DrawPlacedFrame(*device, spinAngle, currentMesh != nullptr ? currentBuffer : nullptr,
+                    viewControl.View().placement);
 }
 
 void TForm1::MyIdleHandler(TObject* Sender, bool& Done) {
@@ -109,7 +126,9 @@ void TForm1::FormClose(TObject*, TCloseAction&) {
 }
 
 void TForm1::Exit1Click(TObject*) {
+    const uint32_t clearColour = device ? device->GetClearColor() : 0;
     ReleaseResources();
+    ShowStopped(clearColour);
 }
 
 // Without a device (after Exit) nothing could be prepared or shown, so the
@@ -129,7 +148,9 @@ void TForm1::Open1Click(TObject*) {
     const std::string fileName = OpenDialog1->FileName;
     const ScopedFlag running(opening);
     try {
-        OpenSource(fileName);
+        OpenProgress progress([this](int percent) { ShowProgress(percent); });
+        OpenSource(fileName, progress);
+        progress.Finish();
     } catch (...) {
         DropSource();
         throw;
@@ -142,10 +163,13 @@ void TForm1::Open1Click(TObject*) {
 //
 // The new list is published in meshList only once its buffers are built:
 // while the notice is up, frames and clicks find no list and no selection.
-void TForm1::OpenSource(const std::string& fileName) {
+void TForm1::OpenSource(const std::string& fileName, OpenProgress& progress) {
     DropSource();
-    LoadLevelInto(fileName, level);
+    if (!LoadLevelInto(fileName, level, progress.ForStep(OpenStep::Inflate))) {
+        ShowStatus(kNotALevel);
+    }
     std::unique_ptr<Lista_Mesh> newList = ParseSuppliedMeshes(level);
+    progress.Report(OpenStep::MeshList, 1, 1);
     const int32_t count = newList ? newList->GetCount() : 0;
     ShowMeshCount(count);
     ListBox1->Clear();
@@ -157,11 +181,15 @@ void TForm1::OpenSource(const std::string& fileName) {
     }
     textures = std::make_unique<trTextura>(&level);
     PreparePages();
+    progress.Report(OpenStep::Pages, 1, 1);
     // The device may have gone while the notice was shown.
     if (!device) {
         return;
     }
+    newList->SetBuildProgress(progress.ForStep(OpenStep::Buffers));
     newList->BuildBuffers(device.get(), textures.get(), level);
+    newList->SetBuildProgress({});
+    meshFacts = CollectAllMeshFacts(*newList, level);
     meshList = std::move(newList);
     // A click that reached the list while the notice was up found nothing to
     // show; its selection goes too, so the list agrees with the view.
@@ -186,7 +214,9 @@ void TForm1::DropSource() {
     currentMesh = nullptr;
     meshList.reset();
     textures.reset();
+    meshFacts.clear();
     ListBox1->Clear();
+    ListBox2->Clear();
     ShowMeshCount(0);
 }
 
@@ -207,4 +237,6 @@ void TForm1::ListBox1Click(TObject*) {
     currentMesh = mesh;
     AimViewerCamera(*device, mesh->centre);
     currentBuffer = meshList->GetBuffer(index);
+    ShowSelectedMesh(*mesh);
+    ShowMeshFacts(index);
 }

@@ -53,6 +53,14 @@ void ApplyCoords(dxTrianguloTex& polygon, IDirect3DTexture8* page, const std::ar
     polygon.SetTextureCoords(page, c[0].u, c[0].v, c[1].u, c[1].v, c[2].u, c[2].v);
 }
 
+// Object textures of attribute 1 are cut-outs: their texels of alpha 0 are
+// holes.
+constexpr uint16_t kAlphaTestedAttribute = 1;
+
+int32_t CutoutFlag(const trObjectTexture& texture) {
+    return texture.attribute == kAlphaTestedAttribute ? kPolygonAlphaTested : 0;
+}
+
 const trObjectTexture* FindObjectTexture(uint16_t texture, const trLevel& level) {
     if (texture >= level.numObjectTextures || texture >= level.objectTextures.size()) {
         return nullptr;
@@ -88,7 +96,7 @@ std::unique_ptr<Polygon> ConvertFace(const Face& face, const FaceConversion<Corn
     if (objectTexture == nullptr || !IndicesInRange(face.indices, mesh)) {
         return nullptr;
     }
-    auto polygon = std::make_unique<Polygon>(conversion.flags);
+    auto polygon = std::make_unique<Polygon>(conversion.flags | CutoutFlag(*objectTexture));
     IDirect3DTexture8* page = FindPage(textures, objectTexture->tile & conversion.pageMask);
     if (page != nullptr) {
         std::array<TexCoord, Corners> coords;
@@ -138,6 +146,9 @@ int Lista_Mesh::BuildBuffers(dxDevice8* device, trTextura* textures, const trLev
         // it simply draws nothing.
         if (device != nullptr) {
             device->UploadBuffer(buffers[position].get());
+        }
+        if (buildProgress) {
+            buildProgress(position + 1, static_cast<std::size_t>(count));
         }
     }
     return 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 #include "level/trLevel.h"
@@ -80,7 +81,9 @@ bool IsRegularFile(std::FILE* file) {
 
 }  // namespace
 
-int LoadLevelFile(const char* path, trLevel* level) {
+int LoadLevelFile(const char* path, trLevel* level) { return LoadLevelFile(path, level, StepProgress()); }
+
+int LoadLevelFile(const char* path, trLevel* level, const StepProgress& chunksInflated) {
     FileHandle file(path != nullptr && level != nullptr ? std::fopen(path, "rb") : nullptr);
     if (!file || !IsRegularFile(file.get())) {
         return 0;
@@ -90,8 +93,11 @@ int LoadLevelFile(const char* path, trLevel* level) {
     ReadField(level->numRoomTextiles, file.get());
     ReadField(level->numObjectTextiles, file.get());
     ReadField(level->numBumpTextiles, file.get());
-    for (const ChunkFields& chunk : kChunks) {
-        ReadChunk(*level, chunk, file.get());
+    for (std::size_t i = 0; i < std::size(kChunks); ++i) {
+        ReadChunk(*level, kChunks[i], file.get());
+        if (chunksInflated) {
+            chunksInflated(i + 1, std::size(kChunks));
+        }
     }
     ReadField(level->numSamples, file.get());
 

@@ -3,8 +3,13 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include <filesystem>
+#include <string>
 #include <utility>
 
+#include <unistd.h>
+
+#include "app/ViewerSettings.h"
 #include "level/Lista_Mesh.h"
 #include "level/trLevel.h"
 #include "level/trTextura.h"
@@ -89,8 +94,13 @@ float SpinAfterFrames(float start, int frames) {
 }
 
 // Each test starts from the state of a fresh process: no level, no pages,
-// an adapter that accepts every texture format.
+// an adapter that accepts every texture format, no remembered settings (kept
+// in a file of the test's own, never the user's).
 static void ResetProcessState() {
+    const std::filesystem::path settings =
+        std::filesystem::temp_directory_path() / ("tr4viewer-test-" + std::to_string(getpid()) + ".ini");
+    std::filesystem::remove(settings);
+    UseSettingsFile(settings.string());
     textures.reset();
     level = trLevel{};
     spinAngle = 0.0f;
