@@ -8,6 +8,8 @@
 
 #include "app/OpenRequests.h"
 #include "app/RecentLevels.h"
+#include "app/OpenProgress.h"
+#include "geometry/MeshFacts.h"
 #include "geometry/OpenLevel.h"
 #include "level/Lista_Mesh.h"
 #include "level/trLevel.h"
@@ -51,10 +53,10 @@ private:
 // level is listed again. Taking over releases every array of the previous
 // level, and a load that throws leaves the level untouched. True when the
 // file was taken over.
-bool LoadLevelInto(const std::string& fileName, trLevel& target) {
+bool LoadLevelInto(const std::string& fileName, trLevel& target, const StepProgress& chunksInflated) {
     KeepHeapBetweenOpens();
     auto loaded = std::make_unique<trLevel>();
-    if (LoadLevelFile(fileName.c_str(), loaded.get()) != 1) {
+    if (LoadLevelFile(fileName.c_str(), loaded.get(), chunksInflated) != 1) {
         return false;
     }
     target = std::move(*loaded);
@@ -86,6 +88,8 @@ void TForm1::FormCreate(TObject*) {
     if (device) {
         SetUpViewerDevice(*device, ViewerAspect(Width(), Height()));
     }
+    viewControl.SetProjection(ViewerProjection(ViewerAspect(Width(), Height())));
+    ApplyDrawSettings();
 }
 
 void TForm1::FormPaint(TObject*) {
@@ -95,7 +99,18 @@ void TForm1::FormPaint(TObject*) {
     }
     // Advance the spin, clear, draw the selected buffer turned about its
     // origin and moved to its mesh's centre, present.
-    RunViewerFrame(*device, spinAngle, currentMesh, currentBuffer);
+    const bool paused = PauseSpin1->Checked();
+    if (viewControl.Untouched() && !paused) {
+        RunViewerFrame(*device, spinAngle, currentMesh, currentBuffer);
+        return;
+    }
+    // A view the user asked for: the spin stands still while paused, and
+    // the model is placed as the view says.
+    if (!paused) {
+        AdvanceSpin(spinAngle);
+    }
+    DrawPlacedFrame(*device, spinAngle, currentMesh != nullptr ? currentBuffer : nullptr,
+                    viewControl.View().placement);
 }
 
 void TForm1::MyIdleHandler(TObject* Sender, bool& Done) {
@@ -120,7 +135,9 @@ void TForm1::FormClose(TObject*, TCloseAction&) {
 }
 
 void TForm1::Exit1Click(TObject*) {
+    const uint32_t clearColour = device ? device->GetClearColor() : 0;
     ReleaseResources();
+    ShowStopped(clearColour);
 }
 
 // Without a device (after Exit) nothing could be prepared or shown, so the
@@ -146,9 +163,11 @@ void TForm1::OpenNamedSource(const std::string& fileName) {
     }
     const ScopedFlag running(opening);
     try {
-        if (OpenSource(fileName)) {
+        OpenProgress progress([this](int percent) { ShowProgress(percent); });
+        if (OpenSource(fileName, progress)) {
             recentLevels->Opened(fileName);
         }
+        progress.Finish();
     } catch (...) {
         DropSource();
         throw;
@@ -172,10 +191,14 @@ void TForm1::FormDropFiles(TObject*, const std::vector<std::string>& Files) {
 //
 // The new list is published in meshList only once its buffers are built:
 // while the notice is up, frames and clicks find no list and no selection.
-bool TForm1::OpenSource(const std::string& fileName) {
+bool TForm1::OpenSource(const std::string& fileName, OpenProgress& progress) {
     DropSource();
-    const bool loaded = LoadLevelInto(fileName, level);
+    const bool loaded = LoadLevelInto(fileName, level, progress.ForStep(OpenStep::Inflate));
+    if (!loaded) {
+        ShowStatus(kNotALevel);
+    }
     std::unique_ptr<Lista_Mesh> newList = ParseSuppliedMeshes(level);
+    progress.Report(OpenStep::MeshList, 1, 1);
     const int32_t count = newList ? newList->GetCount() : 0;
     ShowMeshCount(count);
     ListBox1->Clear();
@@ -187,11 +210,15 @@ bool TForm1::OpenSource(const std::string& fileName) {
     }
     textures = std::make_unique<trTextura>(&level);
     PreparePages();
+    progress.Report(OpenStep::Pages, 1, 1);
     // The device may have gone while the notice was shown.
     if (!device) {
         return false;
     }
+    newList->SetBuildProgress(progress.ForStep(OpenStep::Buffers));
     newList->BuildBuffers(device.get(), textures.get(), level);
+    newList->SetBuildProgress({});
+    meshFacts = CollectAllMeshFacts(*newList, level);
     meshList = std::move(newList);
     // A click that reached the list while the notice was up found nothing to
     // show; its selection goes too, so the list agrees with the view.
@@ -218,7 +245,9 @@ void TForm1::DropSource() {
     currentMesh = nullptr;
     meshList.reset();
     textures.reset();
+    meshFacts.clear();
     ListBox1->Clear();
+    ListBox2->Clear();
     ShowMeshCount(0);
 }
 
@@ -239,4 +268,6 @@ void TForm1::ListBox1Click(TObject*) {
     currentMesh = mesh;
     AimViewerCamera(*device, mesh->centre);
     currentBuffer = meshList->GetBuffer(index);
+    ShowSelectedMesh(*mesh);
+    ShowMeshFacts(index);
 }

@@ -11,11 +11,14 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
+#include "app/ViewControl.h"
+#include "geometry/MeshFacts.h"
 
 class Lista_Mesh;
 class OpenRequests;
 class RecentLevelsMenu;
 class TargetPanel;
+class OpenProgress;
 class dxBufferTextura;
 class dxDevice8;
 class dxMain;
@@ -45,6 +48,15 @@ public:
     TMenuItem* Recent1;
     TMenuItem* N1;
     TMenuItem* Exit1;
+    // View: the camera and how the mesh is drawn.
+    TMenuItem* View1;
+    TMenuItem* FrameMesh1;
+    TMenuItem* FrameEachMesh1;
+    TMenuItem* ResetView1;
+    TMenuItem* N2;
+    TMenuItem* PauseSpin1;
+    TMenuItem* N3;
+    TMenuItem* TransparentCutouts1;
     TOpenDialog* OpenDialog1;
 
     void FormCreate(TObject* Sender);
@@ -73,19 +85,58 @@ public:
     // The export side ("Target:"), a unit of its own.
     TargetPanel* Target() const { return targetPanel.get(); }
 
+    // The View menu and the camera in the panel (MainView.cpp).
+    void FrameMesh1Click(TObject* Sender);
+    void FrameEachMesh1Click(TObject* Sender);
+    void TransparentCutouts1Click(TObject* Sender);
+    void ResetView1Click(TObject* Sender);
+    void Panel1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void Panel1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void Panel1MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void Panel1MouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, int X, int Y, bool& Handled);
+    void Panel1KeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift);
+
+    // The camera the user steers; untouched, the viewer's own.
+    const ViewControl& View() const { return viewControl; }
+
 private:
     void CreateControls();
+    void CreateViewMenu();
+    void LoadViewSettings();
+    void ApplyDrawSettings();
     void ReleaseResources();
 
     // The steps of Open Source after the dialog. True when the file could be
     // read and its meshes are listed and prepared.
-    bool OpenSource(const std::string& fileName);
+    bool OpenSource(const std::string& fileName, OpenProgress& progress);
     void DropSource();
     void ShowMeshCount(int32_t count);
+    // ProgressBar1 at percent, repainted at once (the open holds the loop).
+    void ShowProgress(int percent);
+    // ListBox2: the facts of mesh index, or one line of status.
+    void ShowMeshFacts(int32_t index);
+    void ShowStatus(const std::string& line);
+    void ShowStopped(uint32_t clearColour);
     void PreparePages();
 
     std::unique_ptr<OpenRequests> openRequests;
     std::unique_ptr<RecentLevelsMenu> recentLevels;
+
+    // The view after a selection: the viewer's own camera, or the mesh
+    // framed when Frame Each Mesh is checked.
+    void ShowSelectedMesh(const trMesh& mesh);
+    void FrameCurrentMesh();
+    // Puts the steered camera on the device.
+    void AimSteeredCamera();
+    // Whether panel input has something to act on.
+    bool CanSteer() const;
+
+    // The facts of each mesh of meshList, made with it.
+    std::vector<MeshFacts> meshFacts;
+
+    ViewControl viewControl;
+    PanelCameraInput panelInput{viewControl};
+
     bool idleHandlerInstalled = false;
     // True while Open Source runs, message box included.
     bool opening = false;
@@ -93,6 +144,11 @@ private:
 };
 
 extern TForm1* Form1;
+
+// ListBox2's line after Open Source chose a file that is not a level.
+inline constexpr const char* kNotALevel = "not a Tomb Raider 4 level";
+// ListBox2's line after Exit.
+inline constexpr const char* kViewerStopped = "stopped by Exit: restart the viewer to see meshes";
 
 // The process-wide state. The pointers own what they point to, except
 // currentMesh and currentBuffer, which point into meshList.

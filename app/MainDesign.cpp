@@ -67,6 +67,9 @@ void TForm1::CreateControls() {
     File1->Add(N1);
     File1->Add(Exit1);
     MainMenu1->Add(File1);
+    Open1->SetShortCut("Ctrl+O");
+    Exit1->SetShortCut("Ctrl+Q");
+    CreateViewMenu();
     setMenuBar(MainMenu1);
 
     OpenDialog1 = new TOpenDialog(this, "OpenDialog1");
@@ -85,4 +88,39 @@ void TForm1::CreateControls() {
     openRequests = std::make_unique<OpenRequests>(*this, openNamed);
     OnAcceptFile = IsLevelFileName;
     OnDropFiles = Closure(this, &TForm1::FormDropFiles);
+
+    // The camera steered in the panel.
+    Panel1->OnMouseDown = Closure(this, &TForm1::Panel1MouseDown);
+    Panel1->OnMouseMove = Closure(this, &TForm1::Panel1MouseMove);
+    Panel1->OnMouseUp = Closure(this, &TForm1::Panel1MouseUp);
+    Panel1->OnMouseWheel = Closure(this, &TForm1::Panel1MouseWheel);
+    Panel1->OnKeyDown = Closure(this, &TForm1::Panel1KeyDown);
+    Panel1->OnDblClick = Closure(this, &TForm1::FrameMesh1Click);
+    LoadViewSettings();
+}
+
+// The View menu, after File.
+void TForm1::CreateViewMenu() {
+    View1 = new TMenuItem(this, "View1", "View");
+    FrameMesh1 = new TMenuItem(this, "FrameMesh1", "Frame Mesh");
+    FrameMesh1->SetShortCut("F");
+    FrameEachMesh1 = new TMenuItem(this, "FrameEachMesh1", "Frame Each Mesh");
+    FrameEachMesh1->SetAutoCheck(true);
+    ResetView1 = new TMenuItem(this, "ResetView1", "Reset View");
+    N2 = new TMenuItem(this, "N2", "-");
+    PauseSpin1 = new TMenuItem(this, "PauseSpin1", "Pause Spin");
+    PauseSpin1->SetShortCut("Space");
+    PauseSpin1->SetAutoCheck(true);
+    N3 = new TMenuItem(this, "N3", "-");
+    TransparentCutouts1 = new TMenuItem(this, "TransparentCutouts1", "Transparent Cut-outs");
+    TransparentCutouts1->SetAutoCheck(true);
+    for (TMenuItem* item : {FrameMesh1, FrameEachMesh1, ResetView1, N2, PauseSpin1, N3, TransparentCutouts1}) {
+        View1->Add(item);
+    }
+    MainMenu1->Add(View1);
+    FrameMesh1->OnClick = Closure(this, &TForm1::FrameMesh1Click);
+    FrameEachMesh1->OnClick = Closure(this, &TForm1::FrameEachMesh1Click);
+    ResetView1->OnClick = Closure(this, &TForm1::ResetView1Click);
+    TransparentCutouts1->OnClick = Closure(this, &TForm1::TransparentCutouts1Click);
+    // Pause Spin needs no handler: FormPaint reads its check.
 }

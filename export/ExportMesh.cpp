@@ -16,8 +16,6 @@ namespace {
 
 constexpr int kPageSide = 256;
 constexpr std::size_t kPageBytes = kPageSide * kPageSide * 4;
-// The object texture attribute of faces drawn with alpha testing.
-constexpr uint16_t kAlphaTestAttribute = 1;
 // glTF fronts are counter-clockwise in a right-handed frame, the viewer's
 // clockwise in a left-handed one; the rotation into glTF's frame keeps
 // what is seen, so each triangle's corners are taken in reverse.
@@ -71,7 +69,7 @@ void AddFaces(const std::vector<Face>& faces, uint16_t pageMask,
         for (const std::array<int, 3>& split : splits) {
             Triangle triangle;
             triangle.page = page;
-            triangle.alphaMask = texture->attribute == kAlphaTestAttribute;
+            triangle.alphaMask = IsAlphaTested(*texture);
             triangle.face = faceIndex;
             for (std::size_t k = 0; k < 3; ++k) {
                 const int corner = split[static_cast<std::size_t>(kFrontOrder[k])];

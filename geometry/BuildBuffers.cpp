@@ -57,6 +57,10 @@ void ApplyCoords(dxTrianguloTex& polygon, IDirect3DTexture8* page, const std::ar
     polygon.SetTextureCoords(page, c[0].u, c[0].v, c[1].u, c[1].v, c[2].u, c[2].v);
 }
 
+int32_t CutoutFlag(const trObjectTexture& texture) {
+    return IsAlphaTested(texture) ? kPolygonAlphaTested : 0;
+}
+
 // Null when there is no page set or no such page: the face is then built
 // without a texture.
 IDirect3DTexture8* FindPage(const trTextura* textures, uint16_t page) {
@@ -91,7 +95,8 @@ std::unique_ptr<Polygon> ConvertFace(const Face& face, const FaceConversion<Corn
         return nullptr;
     }
     const trObjectTexture* objectTexture = FindObjectTexture(face.texture, level);
-    auto polygon = std::make_unique<Polygon>(conversion.flags, buffer.NextRecordPlace(static_cast<int>(Corners)));
+    auto polygon = std::make_unique<Polygon>(conversion.flags | CutoutFlag(*objectTexture),
+                                             buffer.NextRecordPlace(static_cast<int>(Corners)));
     IDirect3DTexture8* page = FindPage(textures, objectTexture->tile & conversion.pageMask);
     if (page != nullptr) {
         std::array<TexCoord, Corners> coords;
@@ -188,6 +193,9 @@ int Lista_Mesh::BuildBuffers(dxDevice8* device, trTextura* textures, const trLev
     auto upload = [&](std::size_t i) {
         if (device != nullptr) {
             device->UploadBuffer(buffers[i].get());
+        }
+        if (buildProgress) {
+            buildProgress(i + 1, meshes.size());
         }
     };
     std::unique_ptr<HelperFill> helper;

@@ -35,3 +35,11 @@ bool IndicesInRange(const uint16_t (&indices)[Corners], const trMesh& mesh) {
     }
     return true;
 }
+
+// Object textures of this attribute are cut-outs: their texels of alpha 0
+// are holes (drawn with the alpha test, exported as a masked material).
+constexpr uint16_t kAlphaTestedAttribute = 1;
+
+inline bool IsAlphaTested(const trObjectTexture& texture) {
+    return texture.attribute == kAlphaTestedAttribute;
+}

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
+
+#include "level/StepProgress.h"
 
 class dxBufferTextura;
 class dxDevice8;
@@ -88,6 +91,8 @@ public:
     // Makes one uploaded textured buffer per mesh. Defined by the geometry
     // library: only code linking it may call this.
     int BuildBuffers(dxDevice8* device, trTextura* textures, const trLevel& level);
+    // Called by BuildBuffers after each mesh's buffer (none by default).
+    void SetBuildProgress(StepProgress progress) { buildProgress = std::move(progress); }
 
 private:
     std::unique_ptr<MeshNode> head;
@@ -95,6 +100,7 @@ private:
     int32_t count = 0;
     // Empty until BuildBuffers; then one entry per mesh.
     std::vector<std::unique_ptr<dxBufferTextura>> buffers;
+    StepProgress buildProgress;
 };
 
 // Splits a mesh-data block of byteCount bytes into a new list stored in list.

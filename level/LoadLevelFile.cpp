@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -132,7 +133,9 @@ bool IsRegularFile(std::FILE* file) {
 
 }  // namespace
 
-int LoadLevelFile(const char* path, trLevel* level) {
+int LoadLevelFile(const char* path, trLevel* level) { return LoadLevelFile(path, level, StepProgress()); }
+
+int LoadLevelFile(const char* path, trLevel* level, const StepProgress& chunksInflated) {
     FileHandle file(path != nullptr && level != nullptr ? std::fopen(path, "rb") : nullptr);
     if (!file || !IsRegularFile(file.get())) {
         return 0;
@@ -146,6 +149,9 @@ int LoadLevelFile(const char* path, trLevel* level) {
     std::array<ChunkRead, 4> reads{};
     for (std::size_t i = 0; i < reads.size(); ++i) {
         reads[i] = ReadChunk(*level, kChunks[i], file.get());
+        if (chunksInflated) {
+            chunksInflated(i + 1, reads.size());
+        }
     }
     NoteMissingLevelData(*level, reads);
     ReadField(level->numSamples, file.get());

@@ -9,6 +9,7 @@
 
 #include "level/LevelDamage.h"
 #include "level/OwnedArray.h"
+#include "level/StepProgress.h"
 
 // A fixed-size record kept exactly as the level-data block holds it.
 template <std::size_t N>
@@ -203,6 +204,8 @@ struct trLevel {
 // a device); otherwise 1, whatever the file holds.
 // Throws std::bad_alloc when a declared size cannot be allocated.
 int LoadLevelFile(const char* path, trLevel* level);
+// The same, reporting each of the four chunks once it is inflated.
+int LoadLevelFile(const char* path, trLevel* level, const StepProgress& chunksInflated);
 
 // Parses level->levelData (levelDataSize bytes) into the level-data fields.
 // Always returns 1. Throws std::bad_alloc like LoadLevelFile.

@@ -18,6 +18,8 @@ constexpr int32_t kPolygonWireframe = 0x02;
 constexpr int32_t kPolygonCullClockwise = 0x04;
 constexpr int32_t kPolygonCullCounterClockwise = 0x08;
 constexpr int32_t kPolygonTextured = 0x10;
+// A cut-out: with cut-outs on, the device drops its texels of alpha 0.
+constexpr int32_t kPolygonAlphaTested = 0x20;
 
 // Built vertex records: exactly as many as the last build wrote, either in
 // a copy of their own or, when the polygons' records already lie in build

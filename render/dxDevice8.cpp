@@ -154,6 +154,27 @@ void dxDevice8::SetPolygonStates(int32_t flags, IDirect3DTexture8* texture, int3
         d3dDevice->SetTexture(0, nullptr);
         d3dDevice->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
     }
+    if (cutouts || alphaTestOn) {
+        SetCutoutStates(flags, mode);
+    }
+}
+
+// A cut-out keeps the texels whose alpha (stage 0 selecting the texture's)
+// is above 0; every other polygon is drawn with the test off and the alpha
+// operation disabled, as DrawBuffer leaves it.
+void dxDevice8::SetCutoutStates(int32_t flags, int32_t mode) {
+    const bool test = cutouts && (flags & kPolygonAlphaTested) && (flags & kPolygonTextured) &&
+                      mode != kDrawUntexturedWireframe;
+    d3dDevice->SetRenderState(D3DRS_ALPHATESTENABLE, test ? TRUE : FALSE);
+    if (test) {
+        d3dDevice->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+        d3dDevice->SetRenderState(D3DRS_ALPHAREF, 0);
+        d3dDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        d3dDevice->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    } else {
+        d3dDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    }
+    alphaTestOn = test;
 }
 
 HRESULT dxDevice8::DrawBuffer(dxBufferColor8* buffer, int32_t mode) {

@@ -49,9 +49,16 @@ public:
     // matrix (then reset). Mode 2 draws untextured wireframe; other modes act as 0.
     HRESULT DrawBuffer(dxBufferColor8* buffer, int32_t mode);
 
+    // While on, textured polygons flagged kPolygonAlphaTested are drawn with
+    // the alpha test, so their texels of alpha 0 are not drawn. Off (the
+    // default), drawing sets no alpha state at all.
+    void SetCutouts(bool on) { cutouts = on; }
+    bool Cutouts() const { return cutouts; }
+
 private:
     HRESULT SetViewTransform();
     void SetPolygonStates(int32_t flags, IDirect3DTexture8* texture, int32_t mode);
+    void SetCutoutStates(int32_t flags, int32_t mode);
 
     ComPtr<IDirect3DDevice8> d3dDevice;
     int32_t clearRed = 0;
@@ -62,4 +69,7 @@ private:
     D3DXVECTOR3 target{0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 eye{0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 up{0.0f, 1.0f, 0.0f};
+    bool cutouts = false;
+    // Whether the device's alpha test was last left on.
+    bool alphaTestOn = false;
 };

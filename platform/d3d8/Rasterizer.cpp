@@ -176,24 +176,63 @@ struct PixelAttributes {
     float z, iw, uw, vw;
 };
 
-template <bool kDepth, Sampling kSampling>
+// Whether an alpha passes the alpha test's comparison (a D3DCMPFUNC).
+bool AlphaPasses(uint32_t function, uint32_t alpha, uint32_t reference) {
+    switch (function) {
+    case 1:  // never
+        return false;
+    case 2:  // less
+        return alpha < reference;
+    case 3:  // equal
+        return alpha == reference;
+    case 4:  // less or equal
+        return alpha <= reference;
+    case 5:  // greater
+        return alpha > reference;
+    case 6:  // not equal
+        return alpha != reference;
+    case 7:  // greater or equal
+        return alpha >= reference;
+    default:  // always
+        return true;
+    }
+}
+
+// kAlphaTest: the texel's alpha is tested; a pixel that fails writes
+// neither colour nor depth.
+template <bool kDepth, Sampling kSampling, bool kAlphaTest>
 struct Shader {
-    // Depth test (less or equal) and write, then the texel; the texture is
-    // fetched only for pixels that pass.
-    static void Shade(uint32_t& colour, uint16_t* depth, const PixelAttributes& a, const TextureView& texture) {
+    // Depth test (less or equal), then the texel and the alpha test, then
+    // the writes; the texture is fetched only for pixels that pass the
+    // depth test.
+    static void Shade(uint32_t& colour, uint16_t* depth, const PixelAttributes& a, const TextureView& texture,
+                      const AlphaTest& alphaTest) {
+        [[maybe_unused]] uint16_t quantised = 0;
         if constexpr (kDepth) {
             float scaled = a.z * 65535.0f + 0.5f;
             scaled = scaled > 0.0f ? scaled : 0.0f;
             scaled = scaled < 65535.0f ? scaled : 65535.0f;
-            const auto quantised = static_cast<uint16_t>(scaled);
+            quantised = static_cast<uint16_t>(scaled);
             if (quantised > *depth) {
                 return;
             }
-            *depth = quantised;
+            if constexpr (!kAlphaTest) {
+                *depth = quantised;
+            }
         }
-        colour = Sample(a, texture);
+        const uint32_t texel = Sample(a, texture);
+        if constexpr (kAlphaTest) {
+            if (!AlphaPasses(alphaTest.function, texel >> 24, alphaTest.reference)) {
+                return;
+            }
+            if constexpr (kDepth) {
+                *depth = quantised;
+            }
+        }
+        colour = texel | 0xFF000000u;
     }
 
+    // The texel with its alpha byte as stored.
     static uint32_t Sample(const PixelAttributes& a, const TextureView& texture) {
         if constexpr (kSampling == Sampling::White) {
             return 0xFFFFFFFFu;
@@ -209,7 +248,7 @@ struct Shader {
                 column = u % texture.width;
                 row = v % texture.height;
             }
-            return texture.texels[row * texture.width + column] | 0xFF000000u;
+            return texture.texels[row * texture.width + column];
         }
     }
 };
@@ -281,8 +320,9 @@ AttributePlane MakePlane(const ScreenVertex* v, float ScreenVertex::*attribute, 
 }
 
 // Fills a triangle whose corners are clockwise on screen (positive area).
-template <bool kDepth, Sampling kSampling>
-void FillTriangle(const FrameTarget& target, const TextureView& texture, const ScreenVertex* v) {
+template <bool kDepth, Sampling kSampling, bool kAlphaTest>
+void FillTriangle(const FrameTarget& target, const TextureView& texture, const AlphaTest& alphaTest,
+                  const ScreenVertex* v) {
     const int64_t lowY = std::min({v[0].fy, v[1].fy, v[2].fy});
     const int64_t highY = std::max({v[0].fy, v[1].fy, v[2].fy});
     // Rows whose pixel centres lie within the triangle's height.
@@ -321,15 +361,17 @@ void FillTriangle(const FrameTarget& target, const TextureView& texture, const S
             const float i = static_cast<float>(x - left);
             const PixelAttributes at{start.z + step.z * i, start.iw + step.iw * i, start.uw + step.uw * i,
                                      start.vw + step.vw * i};
-            Shader<kDepth, kSampling>::Shade(colour[x], kDepth ? depth + x : nullptr, at, texture);
+            Shader<kDepth, kSampling, kAlphaTest>::Shade(colour[x], kDepth ? depth + x : nullptr, at, texture,
+                                                         alphaTest);
         }
     }
 }
 
 // Draws the line from a to b, one pixel per step along its longer axis; the
 // pixel at b itself is left to the next edge.
-template <bool kDepth, Sampling kSampling>
-void DrawEdge(const FrameTarget& target, const TextureView& texture, ScreenVertex a, ScreenVertex b) {
+template <bool kDepth, Sampling kSampling, bool kAlphaTest>
+void DrawEdge(const FrameTarget& target, const TextureView& texture, const AlphaTest& alphaTest, ScreenVertex a,
+              ScreenVertex b) {
     const bool alongX = std::abs(b.x - a.x) >= std::abs(b.y - a.y);
     const float major0 = alongX ? a.x : a.y;
     const float major1 = alongX ? b.x : b.y;
@@ -359,24 +401,36 @@ void DrawEdge(const FrameTarget& target, const TextureView& texture, ScreenVerte
         const size_t index = static_cast<size_t>(y) * static_cast<size_t>(target.pitch) + static_cast<size_t>(x);
         auto mix = [t](float p, float q) { return p + (q - p) * t; };
         const PixelAttributes at{mix(a.z, b.z), mix(a.iw, b.iw), mix(a.uw, b.uw), mix(a.vw, b.vw)};
-        Shader<kDepth, kSampling>::Shade(target.colour[index], kDepth ? target.depth + index : nullptr, at,
-                                         texture);
+        Shader<kDepth, kSampling, kAlphaTest>::Shade(target.colour[index], kDepth ? target.depth + index : nullptr,
+                                                     at, texture, alphaTest);
     }
 }
 
 // ---------------------------------------------------------------- dispatch
 
-using FillFunction = void (*)(const FrameTarget&, const TextureView&, const ScreenVertex*);
-using EdgeDrawFunction = void (*)(const FrameTarget&, const TextureView&, ScreenVertex, ScreenVertex);
+using FillFunction = void (*)(const FrameTarget&, const TextureView&, const AlphaTest&, const ScreenVertex*);
+using EdgeDrawFunction = void (*)(const FrameTarget&, const TextureView&, const AlphaTest&, ScreenVertex,
+                                  ScreenVertex);
 
-template <bool kDepth>
-constexpr std::array<FillFunction, 3> kFillers = {FillTriangle<kDepth, Sampling::White>,
-                                                  FillTriangle<kDepth, Sampling::WrapPowerOfTwo>,
-                                                  FillTriangle<kDepth, Sampling::Wrap>};
-template <bool kDepth>
-constexpr std::array<EdgeDrawFunction, 3> kEdgeDrawers = {DrawEdge<kDepth, Sampling::White>,
-                                                         DrawEdge<kDepth, Sampling::WrapPowerOfTwo>,
-                                                         DrawEdge<kDepth, Sampling::Wrap>};
+template <bool kDepth, bool kAlphaTest>
+constexpr std::array<FillFunction, 3> kFillers = {FillTriangle<kDepth, Sampling::White, kAlphaTest>,
+                                                  FillTriangle<kDepth, Sampling::WrapPowerOfTwo, kAlphaTest>,
+                                                  FillTriangle<kDepth, Sampling::Wrap, kAlphaTest>};
+template <bool kDepth, bool kAlphaTest>
+constexpr std::array<EdgeDrawFunction, 3> kEdgeDrawers = {DrawEdge<kDepth, Sampling::White, kAlphaTest>,
+                                                         DrawEdge<kDepth, Sampling::WrapPowerOfTwo, kAlphaTest>,
+                                                         DrawEdge<kDepth, Sampling::Wrap, kAlphaTest>};
+
+template <class Function, std::size_t N>
+const std::array<Function, N>& PickTable(bool depth, bool alphaTest, const std::array<Function, N>& noDepthNoTest,
+                                         const std::array<Function, N>& noDepthTest,
+                                         const std::array<Function, N>& depthNoTest,
+                                         const std::array<Function, N>& depthTest) {
+    if (depth) {
+        return alphaTest ? depthTest : depthNoTest;
+    }
+    return alphaTest ? noDepthTest : noDepthNoTest;
+}
 
 bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
@@ -430,16 +484,26 @@ void Rasterise(const FrameTarget& target, const DrawState& state, Polygon& polyg
     }
     const bool depth = target.depth != nullptr;
     const auto index = static_cast<size_t>(sampling);
+    const AlphaTest& alphaTest = state.alphaTest;
+    // Only texel alpha varies from pixel to pixel; a constant full alpha is
+    // tested once for the whole polygon.
+    const bool texelAlpha = alphaTest.enabled && alphaTest.textureAlpha && texture.hasAlpha && sampling != Sampling::White;
+    if (alphaTest.enabled && !texelAlpha && !AlphaPasses(alphaTest.function, 255, alphaTest.reference)) {
+        return;
+    }
     if (state.fill == FillMode::Wireframe) {
-        const EdgeDrawFunction draw = depth ? kEdgeDrawers<true>[index] : kEdgeDrawers<false>[index];
+        const EdgeDrawFunction draw =
+            PickTable(depth, texelAlpha, kEdgeDrawers<false, false>, kEdgeDrawers<false, true>,
+                      kEdgeDrawers<true, false>, kEdgeDrawers<true, true>)[index];
         for (int i = 0; i < polygon.count; ++i) {
             if (polygon.originalEdge[i]) {
-                draw(target, texture, screen[i], screen[(i + 1) % polygon.count]);
+                draw(target, texture, alphaTest, screen[i], screen[(i + 1) % polygon.count]);
             }
         }
         return;
     }
-    const FillFunction fill = depth ? kFillers<true>[index] : kFillers<false>[index];
+    const FillFunction fill = PickTable(depth, texelAlpha, kFillers<false, false>, kFillers<false, true>,
+                                        kFillers<true, false>, kFillers<true, true>)[index];
     const bool clockwise = polygonArea > 0;
     for (int i = 1; i + 1 < polygon.count; ++i) {
         std::array<ScreenVertex, 3> triangle = {screen[0], screen[i], screen[i + 1]};
@@ -448,7 +512,7 @@ void Rasterise(const FrameTarget& target, const DrawState& state, Polygon& polyg
         }
         // A fan piece that snapping turned over or flattened is a sliver: skip it.
         if (DoubleArea(triangle[0], triangle[1], triangle[2]) > 0) {
-            fill(target, texture, triangle.data());
+            fill(target, texture, alphaTest, triangle.data());
         }
     }
 }

@@ -31,11 +31,22 @@ enum class FillMode { Solid, Wireframe };
 // Which winding on screen is dropped; the names are Direct3D's cull modes.
 enum class CullMode { None, Clockwise, CounterClockwise };
 
+// Keeps a pixel when its alpha compares with the reference as the function
+// (a D3DCMPFUNC) says. The alpha is the texel's when textureAlpha is set and
+// the texture has alpha; otherwise it is full (255).
+struct AlphaTest {
+    bool enabled = false;
+    uint32_t function = 8;  // D3DCMP_ALWAYS
+    uint32_t reference = 0;
+    bool textureAlpha = false;
+};
+
 struct DrawState {
     FillMode fill = FillMode::Solid;
     CullMode cull = CullMode::CounterClockwise;
     // Level 0 of the texture of stage 0; no texels: the polygon is white.
     TextureView texture;
+    AlphaTest alphaTest;
 };
 
 // Draws one triangle whose corners are given in the order of the primitive.

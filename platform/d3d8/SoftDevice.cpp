@@ -231,6 +231,18 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     case D3DRS_LIGHTING:
         lighting = value;
         return D3D_OK;
+    case D3DRS_ALPHATESTENABLE:
+        alphaTestEnable = value;
+        return D3D_OK;
+    case D3DRS_ALPHAREF:
+        alphaReference = value;
+        return D3D_OK;
+    case D3DRS_ALPHAFUNC:
+        if (value < D3DCMP_NEVER || value > D3DCMP_ALWAYS) {
+            return D3DERR_INVALIDCALL;
+        }
+        alphaFunction = value;
+        return D3D_OK;
     }
     return D3DERR_INVALIDCALL;
 }
@@ -249,6 +261,15 @@ HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
     case D3DRS_LIGHTING:
         *value = lighting;
         return D3D_OK;
+    case D3DRS_ALPHATESTENABLE:
+        *value = alphaTestEnable;
+        return D3D_OK;
+    case D3DRS_ALPHAREF:
+        *value = alphaReference;
+        return D3D_OK;
+    case D3DRS_ALPHAFUNC:
+        *value = alphaFunction;
+        return D3D_OK;
     }
     return D3DERR_INVALIDCALL;
 }
@@ -266,6 +287,9 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
         return D3D_OK;
     case D3DTSS_ALPHAOP:
         alphaOp = value;
+        return D3D_OK;
+    case D3DTSS_ALPHAARG1:
+        alphaArg1 = value;
         return D3D_OK;
     }
     return D3DERR_INVALIDCALL;
@@ -337,6 +361,10 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT prim
     if (texture != nullptr) {
         state.texture = texture->View();
     }
+    // Stage 0's alpha is the texture's only when its alpha operation selects
+    // the texture; disabled, or selecting the diffuse colour, it is opaque.
+    state.alphaTest = AlphaTest{alphaTestEnable != FALSE, alphaFunction, alphaReference & 0xFFu,
+                                alphaOp == D3DTOP_SELECTARG1 && alphaArg1 == D3DTA_TEXTURE};
     const FrameTarget target = Target();
     const ClipVertex* v = clipVertices.data();
     for (UINT i = 0; i < primitiveCount; ++i) {

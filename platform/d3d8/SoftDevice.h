@@ -77,6 +77,10 @@ private:
     DWORD colourOp = 4;     // Direct3D's default for stage 0 (modulate); stored only
     DWORD colourArg1 = D3DTA_TEXTURE;
     DWORD alphaOp = D3DTOP_SELECTARG1;
+    DWORD alphaArg1 = D3DTA_TEXTURE;
+    DWORD alphaTestEnable = FALSE;
+    DWORD alphaReference = 0;  // only the low 8 bits count
+    DWORD alphaFunction = D3DCMP_ALWAYS;
 
     RefPtr<IDirect3DVertexBuffer8> streamHolder;
     const VertexBuffer* stream = nullptr;

@@ -113,7 +113,8 @@ HRESULT Texture::UnlockRect(UINT levelIndex) {
 TextureView Texture::View() const {
     const Level& top = levels.front();
     const uint32_t* texels = bytesPerPixel == 4 ? top.words.data() : sampleCopy.data();
-    return TextureView{texels, static_cast<int>(top.width), static_cast<int>(top.height)};
+    const bool hasAlpha = format == D3DFMT_A8R8G8B8 || format == D3DFMT_A1R5G5B5;
+    return TextureView{texels, static_cast<int>(top.width), static_cast<int>(top.height), hasAlpha};
 }
 
 // 16-bit pixels widened to A8R8G8B8, 5- and 6-bit channels with their top
@@ -126,8 +127,7 @@ static uint32_t WidenR5G6B5(uint16_t pixel) {
            Widen5(pixel & 0x1F);
 }
 
-// The alpha bit becomes alpha 0 or 255; the rasteriser ignores it while
-// alpha operations are disabled.
+// The alpha bit becomes alpha 0 or 255; only the alpha test reads it.
 static uint32_t WidenA1R5G5B5(uint16_t pixel) {
     const uint32_t alpha = (pixel & 0x8000) != 0 ? 0xFF000000u : 0u;
     return alpha | Widen5((pixel >> 10) & 0x1F) << 16 | Widen5((pixel >> 5) & 0x1F) << 8 | Widen5(pixel & 0x1F);

@@ -25,6 +25,9 @@ struct TextureView {
     const uint32_t* texels = nullptr;
     int width = 0;
     int height = 0;
+    // Whether the texels' top byte is their alpha (A8R8G8B8, A1R5G5B5);
+    // otherwise every texel has full alpha.
+    bool hasAlpha = false;
 };
 
 class Texture final : public RefCounted<IDirect3DTexture8> {

@@ -66,8 +66,23 @@ enum D3DTRANSFORMSTATETYPE : uint32_t {
 
 enum D3DRENDERSTATETYPE : uint32_t {
     D3DRS_FILLMODE = 8,
+    D3DRS_ALPHATESTENABLE = 15,
     D3DRS_CULLMODE = 22,
+    D3DRS_ALPHAREF = 24,
+    D3DRS_ALPHAFUNC = 25,
     D3DRS_LIGHTING = 137,
+};
+
+// The comparisons of the alpha test: the pixel's alpha against the reference.
+enum D3DCMPFUNC : uint32_t {
+    D3DCMP_NEVER = 1,
+    D3DCMP_LESS = 2,
+    D3DCMP_EQUAL = 3,
+    D3DCMP_LESSEQUAL = 4,
+    D3DCMP_GREATER = 5,
+    D3DCMP_NOTEQUAL = 6,
+    D3DCMP_GREATEREQUAL = 7,
+    D3DCMP_ALWAYS = 8,
 };
 
 enum D3DFILLMODE : uint32_t { D3DFILL_WIREFRAME = 2, D3DFILL_SOLID = 3 };
@@ -82,9 +97,11 @@ enum D3DTEXTURESTAGESTATETYPE : uint32_t {
     D3DTSS_COLOROP = 1,
     D3DTSS_COLORARG1 = 2,
     D3DTSS_ALPHAOP = 4,
+    D3DTSS_ALPHAARG1 = 5,
 };
 
 enum D3DTEXTUREOP : uint32_t { D3DTOP_DISABLE = 1, D3DTOP_SELECTARG1 = 2 };
+constexpr DWORD D3DTA_DIFFUSE = 0;
 constexpr DWORD D3DTA_TEXTURE = 2;
 
 struct D3DDISPLAYMODE {

@@ -1,13 +1,80 @@
 #include "platform/vcl/Controls.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <cstddef>
 
 #include "platform/vcl/Forms.h"
+#include "platform/win32/VirtualKeys.h"
+
+// ---------------------------------------------------------------- input
+
+namespace {
+
+TShiftState ShiftState(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
+    TShiftState shift = 0;
+    const std::pair<Qt::KeyboardModifier, TShiftState> keys[] = {
+        {Qt::ShiftModifier, ssShift}, {Qt::AltModifier, ssAlt}, {Qt::ControlModifier, ssCtrl}};
+    for (const auto& [modifier, bit] : keys) {
+        shift |= modifiers.testFlag(modifier) ? bit : 0;
+    }
+    const std::pair<Qt::MouseButton, TShiftState> mouse[] = {
+        {Qt::LeftButton, ssLeft}, {Qt::RightButton, ssRight}, {Qt::MiddleButton, ssMiddle}};
+    for (const auto& [button, bit] : mouse) {
+        shift |= buttons.testFlag(button) ? bit : 0;
+    }
+    return shift;
+}
+
+// The class library's button for a Qt button; false for the others.
+bool MouseButton(Qt::MouseButton button, TMouseButton& out) {
+    switch (button) {
+        case Qt::LeftButton:
+            out = TMouseButton::mbLeft;
+            return true;
+        case Qt::RightButton:
+            out = TMouseButton::mbRight;
+            return true;
+        case Qt::MiddleButton:
+            out = TMouseButton::mbMiddle;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The virtual-key code of a Qt key; 0 for keys without one here.
+unsigned short VirtualKey(int key, bool keypad) {
+    struct KeyCode {
+        int qt;
+        unsigned short vk;
+    };
+    static constexpr KeyCode kCodes[] = {
+        {Qt::Key_Space, VK_SPACE}, {Qt::Key_PageUp, VK_PRIOR}, {Qt::Key_PageDown, VK_NEXT}, {Qt::Key_End, VK_END},
+        {Qt::Key_Home, VK_HOME},   {Qt::Key_Left, VK_LEFT},    {Qt::Key_Up, VK_UP},         {Qt::Key_Right, VK_RIGHT},
+        {Qt::Key_Down, VK_DOWN},   {Qt::Key_Plus, VK_OEM_PLUS}, {Qt::Key_Equal, VK_OEM_PLUS}, {Qt::Key_Minus, VK_OEM_MINUS},
+    };
+    for (const KeyCode& code : kCodes) {
+        if (code.qt == key) {
+            if (keypad && code.vk == VK_OEM_PLUS) {
+                return VK_ADD;
+            }
+            if (keypad && code.vk == VK_OEM_MINUS) {
+                return VK_SUBTRACT;
+            }
+            return code.vk;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------- TPanel
 
@@ -16,6 +83,72 @@ TPanel::TPanel(QWidget* parent, const char* name) : QWidget(parent) {
     // The panel paints every pixel itself, so a frame presented into it
     // repaints the panel alone and never the form beneath it.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+void TPanel::mousePressEvent(QMouseEvent* event) {
+    TMouseButton button{};
+    if (!OnMouseDown || !MouseButton(event->button(), button)) {
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    const TShiftState shift = ShiftState(event->modifiers(), event->buttons());
+    const TMouseEvent handler = OnMouseDown;
+    InvokeHandler(this, [&] { handler(this, button, shift, at.x(), at.y()); });
+}
+
+void TPanel::mouseMoveEvent(QMouseEvent* event) {
+    if (!OnMouseMove) {
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    const TShiftState shift = ShiftState(event->modifiers(), event->buttons());
+    const TMouseMoveEvent handler = OnMouseMove;
+    InvokeHandler(this, [&] { handler(this, shift, at.x(), at.y()); });
+}
+
+void TPanel::mouseReleaseEvent(QMouseEvent* event) {
+    TMouseButton button{};
+    if (!OnMouseUp || !MouseButton(event->button(), button)) {
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    const TShiftState shift = ShiftState(event->modifiers(), event->buttons());
+    const TMouseEvent handler = OnMouseUp;
+    InvokeHandler(this, [&] { handler(this, button, shift, at.x(), at.y()); });
+}
+
+void TPanel::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !OnDblClick) {
+        return;
+    }
+    const TNotifyEvent handler = OnDblClick;
+    InvokeHandler(this, [&] { handler(this); });
+}
+
+void TPanel::wheelEvent(QWheelEvent* event) {
+    bool handled = false;
+    if (OnMouseWheel) {
+        const QPoint at = event->position().toPoint();
+        const TShiftState shift = ShiftState(event->modifiers(), event->buttons());
+        const TMouseWheelEvent handler = OnMouseWheel;
+        InvokeHandler(this, [&] { handler(this, shift, event->angleDelta().y(), at.x(), at.y(), handled); });
+    }
+    event->setAccepted(handled);
+}
+
+void TPanel::keyPressEvent(QKeyEvent* event) {
+    unsigned short key = VirtualKey(event->key(), event->modifiers().testFlag(Qt::KeypadModifier));
+    if (key == 0 || !OnKeyDown) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const TShiftState shift = ShiftState(event->modifiers(), Qt::NoButton);
+    const TKeyEvent handler = OnKeyDown;
+    InvokeHandler(this, [&] { handler(this, key, shift); });
+    if (key != 0) {
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void TPanel::SetCaption(const std::string& text) {
@@ -41,6 +174,12 @@ void TPanel::PresentFrame(const uint32_t* pixels, int width, int height, int pit
             target[x] = source[x] | 0xFF000000u;
         }
     }
+    update();
+}
+
+void TPanel::ShowColour(uint32_t colour) {
+    lastFrame = QImage(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
+    lastFrame.fill(QColor::fromRgb(colour | 0xFF000000u));
     update();
 }
 

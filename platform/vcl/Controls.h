@@ -33,9 +33,26 @@ public:
 
     // The last frame presented; a null image before the first.
     const QImage& LastFrame() const { return lastFrame; }
+    // Shows one colour (0xRRGGBB) over the whole panel, as a frame of it.
+    void ShowColour(uint32_t colour);
+
+    // Input. A click gives the panel the keyboard focus (Tab does not stop
+    // on it); keys reach OnKeyDown while it has the focus.
+    TMouseEvent OnMouseDown;
+    TMouseMoveEvent OnMouseMove;
+    TMouseEvent OnMouseUp;
+    TNotifyEvent OnDblClick;
+    TMouseWheelEvent OnMouseWheel;
+    TKeyEvent OnKeyDown;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::string caption;

@@ -38,6 +38,18 @@ void TMenuItem::Click() {
     trigger();
 }
 
+void TMenuItem::SetShortCut(const std::string& keys) {
+    setShortcut(QKeySequence(QString::fromStdString(keys)));
+}
+
+std::string TMenuItem::ShortCut() const {
+    return shortcut().toString().toStdString();
+}
+
+void TMenuItem::SetAutoCheck(bool autoCheck) {
+    setCheckable(autoCheck);
+}
+
 TMainMenu::TMainMenu(QWidget* owner, const char* name) : QMenuBar(owner) {
     setObjectName(QString::fromLatin1(name));
 }

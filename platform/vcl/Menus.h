@@ -21,8 +21,23 @@ public:
     // Appends item to this item's submenu.
     void Add(TMenuItem* item);
     std::string Caption() const;
-    // Chooses the item as a user would: runs OnClick.
+    // Chooses the item as a user would: runs OnClick (nothing when the item
+    // is disabled; an AutoCheck item flips Checked first).
     void Click();
+
+    // A key combination that chooses the item while its window is active,
+    // written as menus show it ("Ctrl+O", "F", "Space"); empty for none. The
+    // caption stays as it is.
+    void SetShortCut(const std::string& keys);
+    std::string ShortCut() const;
+
+    // AutoCheck items flip Checked each time they are chosen and show it.
+    void SetAutoCheck(bool autoCheck);
+    bool Checked() const { return isChecked(); }
+    void SetChecked(bool checked) { setChecked(checked); }
+
+    bool Enabled() const { return isEnabled(); }
+    void SetEnabled(bool enabled) { setEnabled(enabled); }
 
     TNotifyEvent OnClick;
 

@@ -5,7 +5,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <string>
 #include <utility>
+
 
 #include "level/Lista_Mesh.h"
 #include "level/trLevel.h"
@@ -102,7 +104,8 @@ float SpinAfterFrames(float start, int frames) {
 }
 
 // Each test starts from the state of a fresh process: no level, no pages,
-// an adapter that accepts every texture format.
+// an adapter that accepts every texture format, no remembered settings (kept
+// in a folder of the tests' own, never the user's).
 static void ResetProcessState() {
     ResetSettings();
     textures.reset();

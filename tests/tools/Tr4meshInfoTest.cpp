@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "level/writer/ObjectRecords.h"
 #include "tests/tools/ToolTestSupport.h"
 
 namespace {
@@ -120,7 +121,12 @@ TEST_F(Tr4meshInfoTest, JsonListsEveryMeshInOrder) {
     const std::string path = scratch.Write("counted.tr4", WriteLevelFile(CountedLevel()));
     const ToolRun run = RunTr4mesh({"info", path, "--json"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const json meshes = json::parse(run.out)["meshes"];
+    json meshes = json::parse(run.out)["meshes"];
+    // Pages and users have a test of their own.
+    for (json& mesh : meshes) {
+        mesh.erase("pages");
+        mesh.erase("usedBy");
+    }
     const json expected = json::parse(R"([
         {"centre": [-5, 6, -7], "radius": 141, "numVertices": 4, "numNormals": 4,
          "numTexturedQuads": 1, "numTexturedTriangles": 0},
@@ -145,6 +151,48 @@ TEST_F(Tr4meshInfoTest, TextListingShowsTheSameValuesAsJson) {
                             "2 triangles"),
               std::string::npos)
         << text.out;
+}
+
+// Two moveables share mesh 1, a static uses mesh 2, mesh 0 is the first
+// moveable's first part, mesh 3 has no user; mesh 1 has faces on two pages.
+TEST_F(Tr4meshInfoTest, EachMeshListsItsPagesAndTheObjectsThatUseIt) {
+    LevelDescription level = OnePageLevel();
+    AppendSolidTile(level.textiles32, 4, 0xFF00FF00);
+    AppendSolidTile(level.textiles16, 2, 0);
+    ObjectTextureDescription onPage1 = level.objectTextures[0];
+    onPage1.tile = 1;
+    level.objectTextures.push_back(onPage1);
+    MeshDescription twoPages = FacingSquare(30);
+    twoPages.triangles = {{{0, 1, 2}, 1}};
+    level.meshes = {FacingSquare(10), twoPages, FacingSquare(40), FacingSquare(50)};
+    level.moveables = EncodeMoveables({{.objectID = 443, .numMeshes = 2, .startingMesh = 0},
+                                       {.objectID = 7, .numMeshes = 1, .startingMesh = 1}});
+    level.staticMeshes = EncodeStaticMeshes({{.id = 12, .mesh = 2}});
+    const std::string path = scratch.Write("objects.tr4", WriteLevelFile(level));
+
+    const ToolRun asJson = RunTr4mesh({"info", path, "--json"});
+    ASSERT_EQ(asJson.exitCode, 0) << asJson.err;
+    const json meshes = json::parse(asJson.out)["meshes"];
+    ASSERT_EQ(meshes.size(), 4u);
+    const json expectedPages = json::parse(R"([[0], [0, 1], [0], [0]])");
+    const json expectedUsers = json::parse(R"([
+        [{"kind": "moveable", "id": 443, "part": 0, "text": "moveable 443 part 0"}],
+        [{"kind": "moveable", "id": 443, "part": 1, "text": "moveable 443 part 1"},
+         {"kind": "moveable", "id": 7, "part": 0, "text": "moveable 7 part 0"}],
+        [{"kind": "static", "id": 12, "text": "static 12"}],
+        []])");
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(meshes[i]["pages"], expectedPages[i]) << i;
+        EXPECT_EQ(meshes[i]["usedBy"], expectedUsers[i]) << i;
+    }
+
+    const ToolRun text = RunTr4mesh({"info", path});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    for (const char* line : {"    pages: 0; used by: moveable 443 part 0\n",
+                             "    pages: 0, 1; used by: moveable 443 part 1, moveable 7 part 0\n",
+                             "    pages: 0; used by: static 12\n", "    pages: 0; used by: nothing\n"}) {
+        EXPECT_NE(text.out.find(line), std::string::npos) << line << text.out;
+    }
 }
 
 TEST_F(Tr4meshInfoTest, LevelWithoutMeshDataListsNoMeshes) {

@@ -4,9 +4,11 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "geometry/MeshFacts.h"
 #include "level/trLevel.h"
 #include "tools/tr4mesh/Commands.h"
 #include "tools/tr4mesh/FileChecks.h"
@@ -73,14 +75,30 @@ constexpr LevelField kLevelCounts[] = {
     {"soundMapEntries", Read<&trLevel::soundMapEntries>},
 };
 
-Json DescribeMesh(const trMesh& mesh) {
+Json DescribeUser(const MeshUser& user) {
     Json entry;
-    entry["centre"] = {mesh.centre.x, mesh.centre.y, mesh.centre.z};
-    entry["radius"] = mesh.radius;
-    entry["numVertices"] = mesh.numVertices;
-    entry["numNormals"] = mesh.numNormals;
-    entry["numTexturedQuads"] = mesh.numTexturedQuads;
-    entry["numTexturedTriangles"] = mesh.numTexturedTriangles;
+    entry["kind"] = user.kind == MeshUser::Kind::Static ? "static" : "moveable";
+    entry["id"] = user.objectID;
+    if (user.kind == MeshUser::Kind::Moveable) {
+        entry["part"] = user.part;
+    }
+    entry["text"] = DescribeMeshUser(user);
+    return entry;
+}
+
+Json DescribeMesh(const MeshFacts& facts) {
+    Json entry;
+    entry["centre"] = {facts.centre.x, facts.centre.y, facts.centre.z};
+    entry["radius"] = facts.radius;
+    entry["numVertices"] = facts.numVertices;
+    entry["numNormals"] = facts.numNormals;
+    entry["numTexturedQuads"] = facts.numTexturedQuads;
+    entry["numTexturedTriangles"] = facts.numTexturedTriangles;
+    entry["pages"] = facts.pages;
+    entry["usedBy"] = Json::array();
+    for (const MeshUser& user : facts.usedBy) {
+        entry["usedBy"].push_back(DescribeUser(user));
+    }
     return entry;
 }
 
@@ -104,14 +122,29 @@ Json DescribeLevel(const trLevel& level, const OpenedLevel& opened) {
              {"text", DamageText(damage)}});
     }
     report["meshes"] = Json::array();
-    const int32_t count = opened.meshList ? opened.meshList->GetCount() : 0;
-    for (int32_t i = 0; i < count; ++i) {
-        trMesh* mesh = nullptr;
-        if (opened.meshList->GetMesh(i, mesh) == 1) {
-            report["meshes"].push_back(DescribeMesh(*mesh));
+    if (opened.meshList) {
+        for (const MeshFacts& facts : CollectAllMeshFacts(*opened.meshList, level)) {
+            report["meshes"].push_back(DescribeMesh(facts));
         }
     }
     return report;
+}
+
+// "0, 3", or the given text for an empty list.
+std::string JoinedTexts(const Json& values, const char* none) {
+    std::string joined;
+    for (const Json& value : values) {
+        joined += (joined.empty() ? "" : ", ") + (value.is_string() ? value.get<std::string>() : value.dump());
+    }
+    return joined.empty() ? none : joined;
+}
+
+std::string UserTexts(const Json& users) {
+    Json texts = Json::array();
+    for (const Json& user : users) {
+        texts.push_back(user["text"]);
+    }
+    return JoinedTexts(texts, "nothing");
 }
 
 void PrintText(const Json& report, std::ostream& out) {
@@ -139,6 +172,8 @@ void PrintText(const Json& report, std::ostream& out) {
             << ") radius " << mesh["radius"] << ", " << mesh["numVertices"] << " vertices, " << mesh["numNormals"]
             << " normals, " << mesh["numTexturedQuads"] << " quads, " << mesh["numTexturedTriangles"]
             << " triangles\n";
+        out << "    pages: " << JoinedTexts(mesh["pages"], "none") << "; used by: " << UserTexts(mesh["usedBy"])
+            << '\n';
     }
 }
 
