@@ -2,8 +2,9 @@
 //
 // Runs the viewer's main window as the process entry does, opens LEVEL as
 // if chosen in the file dialog (its notice answered with OK), clicks entry N
-// of the mesh list as a user would, runs K frames of the spin and saves the
-// window's picture. Needs a display: scripts/screenshot.sh runs it under a
+// of the mesh list as a user would (ListBox2 then lists its facts), chooses
+// View > Frame Mesh, runs K frames of the spin and saves the window's
+// picture. Needs a display: scripts/screenshot.sh runs it under a
 // virtual X server.
 #include <QApplication>
 #include <QMouseEvent>
@@ -60,6 +61,7 @@ int TakeScreenshot(const Options& options) {
         return 1;
     }
     ClickEntry(*Form1->ListBox1, options.mesh);
+    Form1->FrameMesh1->Click();
     for (int i = 0; i < options.frames; ++i) {
         Application->HandleMessage();
     }
