@@ -6,6 +6,8 @@
 
 #include "app/OpenProgress.h"
 #include "geometry/MeshFacts.h"
+#include "app/OpenRequests.h"
+#include "app/RecentLevels.h"
 #include "geometry/OpenLevel.h"
 #include "level/Lista_Mesh.h"
 #include "level/trLevel.h"
@@ -47,14 +49,15 @@ private:
 // Reads the file into a fresh record and takes that over only when the file
 // could be opened; otherwise the level stays as it was, so the previous
 // level is listed again. Taking over releases every array of the previous
-// level, and a load that throws leaves the level untouched.
+// level, and a load that throws leaves the level untouched. True when the
+// file was taken over.
 bool LoadLevelInto(const std::string& fileName, trLevel& target, const StepProgress& chunksInflated) {
     auto loaded = std::make_unique<trLevel>();
-    if (LoadLevelFile(fileName.c_str(), loaded.get(), chunksInflated) == 1) {
-        target = std::move(*loaded);
-        return true;
+    if (LoadLevelFile(fileName.c_str(), loaded.get(), chunksInflated) != 1) {
+        return false;
     }
-    return false;
+    target = std::move(*loaded);
+    return true;
 }
 
 }  // namespace
@@ -145,15 +148,35 @@ void TForm1::Open1Click(TObject*) {
     if (!OpenDialog1->Execute()) {
         return;
     }
-    const std::string fileName = OpenDialog1->FileName;
+    OpenNamedSource(OpenDialog1->FileName);
+}
+
+void TForm1::OpenNamedSource(const std::string& fileName) {
+    if (!device || opening) {
+        return;
+    }
     const ScopedFlag running(opening);
     try {
         OpenProgress progress([this](int percent) { ShowProgress(percent); });
-        OpenSource(fileName, progress);
+        const bool opened = OpenSource(fileName, progress);
         progress.Finish();
+        if (opened) {
+            recentLevels->Opened(fileName);
+        }
     } catch (...) {
         DropSource();
         throw;
+    }
+}
+
+void TForm1::RequestOpen(const std::string& fileName) {
+    openRequests->Post(fileName);
+}
+
+// The form takes only level files (OnAcceptFile), so every file given is one.
+void TForm1::FormDropFiles(TObject*, const std::vector<std::string>& Files) {
+    if (!Files.empty()) {
+        RequestOpen(Files.front());
     }
 }
 
@@ -163,11 +186,10 @@ void TForm1::Open1Click(TObject*) {
 //
 // The new list is published in meshList only once its buffers are built:
 // while the notice is up, frames and clicks find no list and no selection.
-void TForm1::OpenSource(const std::string& fileName, OpenProgress& progress) {
+bool TForm1::OpenSource(const std::string& fileName, OpenProgress& progress) {
     DropSource();
-    if (!LoadLevelInto(fileName, level, progress.ForStep(OpenStep::Inflate))) {
-        ShowStatus(kNotALevel);
-    }
+    const bool loaded = LoadLevelInto(fileName, level, progress.ForStep(OpenStep::Inflate));
+    ShowLoadStatus(loaded);
     std::unique_ptr<Lista_Mesh> newList = ParseSuppliedMeshes(level);
     progress.Report(OpenStep::MeshList, 1, 1);
     const int32_t count = newList ? newList->GetCount() : 0;
@@ -177,14 +199,14 @@ void TForm1::OpenSource(const std::string& fileName, OpenProgress& progress) {
         ListBox1->AddItem("Objeto:" + IntToStr(i));
     }
     if (!newList) {
-        return;
+        return false;
     }
     textures = std::make_unique<trTextura>(&level);
     PreparePages();
     progress.Report(OpenStep::Pages, 1, 1);
     // The device may have gone while the notice was shown.
     if (!device) {
-        return;
+        return false;
     }
     newList->SetBuildProgress(progress.ForStep(OpenStep::Buffers));
     newList->BuildBuffers(device.get(), textures.get(), level);
@@ -194,6 +216,7 @@ void TForm1::OpenSource(const std::string& fileName, OpenProgress& progress) {
     // A click that reached the list while the notice was up found nothing to
     // show; its selection goes too, so the list agrees with the view.
     ListBox1->SetItemIndex(-1);
+    return loaded;
 }
 
 // Announces the texture depth, then makes the pages of that depth.

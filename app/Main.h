@@ -16,6 +16,8 @@
 
 class Lista_Mesh;
 class OpenProgress;
+class OpenRequests;
+class RecentLevelsMenu;
 class dxBufferTextura;
 class dxDevice8;
 class dxMain;
@@ -42,6 +44,7 @@ public:
     TMainMenu* MainMenu1;
     TMenuItem* File1;
     TMenuItem* Open1;
+    TMenuItem* Recent1;
     TMenuItem* N1;
     TMenuItem* Exit1;
     // View: the camera and how the mesh is drawn.
@@ -65,6 +68,18 @@ public:
     // Runs a frame and asks to be called again as soon as the queue is empty
     // (while there is a device to render with).
     void MyIdleHandler(TObject* Sender, bool& Done);
+    // A level file dropped on the window is opened (the first, when several
+    // are dropped).
+    void FormDropFiles(TObject* Sender, const std::vector<std::string>& Files);
+
+    // Opens fileName as "Open Source" does once its dialog has chosen it
+    // (notice included), and puts it first among the recent levels when it
+    // could be read and holds meshes. Does nothing after Exit or while an
+    // opening is still running.
+    void OpenNamedSource(const std::string& fileName);
+    // The same, from the message loop once the events being handled are
+    // done: for the command line and dropped files.
+    void RequestOpen(const std::string& fileName);
 
     // The View menu and the camera in the panel (MainView.cpp).
     void FrameMesh1Click(TObject* Sender);
@@ -87,8 +102,9 @@ private:
     void ApplyDrawSettings();
     void ReleaseResources();
 
-    // The steps of Open Source after the dialog.
-    void OpenSource(const std::string& fileName, OpenProgress& progress);
+    // The steps of Open Source after the dialog. True when the file could be
+    // read and its meshes are listed and prepared.
+    bool OpenSource(const std::string& fileName, OpenProgress& progress);
     void DropSource();
     void ShowMeshCount(int32_t count);
     // ProgressBar1 at percent, repainted at once (the open holds the loop).
@@ -96,6 +112,9 @@ private:
     // ListBox2: the facts of mesh index, or one line of status.
     void ShowMeshFacts(int32_t index);
     void ShowStatus(const std::string& line);
+    // ListBox2 after a load: one line when the file is not a level or is
+    // damaged, nothing otherwise.
+    void ShowLoadStatus(bool loaded);
     void ShowStopped(uint32_t clearColour);
     void PreparePages();
 
@@ -114,6 +133,8 @@ private:
     ViewControl viewControl;
     PanelCameraInput panelInput{viewControl};
 
+    std::unique_ptr<OpenRequests> openRequests;
+    std::unique_ptr<RecentLevelsMenu> recentLevels;
     bool idleHandlerInstalled = false;
     // True while Open Source runs, message box included.
     bool opening = false;

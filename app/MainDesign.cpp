@@ -1,6 +1,8 @@
 // The form description of TForm1: every control with its place, size,
 // captions and fonts, and the events wired to the form's handlers.
 #include "app/Main.h"
+#include "app/OpenRequests.h"
+#include "app/RecentLevels.h"
 
 namespace {
 
@@ -57,9 +59,11 @@ void TForm1::CreateControls() {
     MainMenu1 = new TMainMenu(this, "MainMenu1");
     File1 = new TMenuItem(this, "File1", "File");
     Open1 = new TMenuItem(this, "Open1", "Open Source");
+    Recent1 = new TMenuItem(this, "Recent1", "Open Recent");
     N1 = new TMenuItem(this, "N1", "-");
     Exit1 = new TMenuItem(this, "Exit1", "Exit");
     File1->Add(Open1);
+    File1->Add(Recent1);
     File1->Add(N1);
     File1->Add(Exit1);
     MainMenu1->Add(File1);
@@ -82,6 +86,14 @@ void TForm1::CreateControls() {
     Panel1->OnMouseWheel = Closure(this, &TForm1::Panel1MouseWheel);
     Panel1->OnKeyDown = Closure(this, &TForm1::Panel1KeyDown);
     Panel1->OnDblClick = Closure(this, &TForm1::FrameMesh1Click);
+
+    // Opening a level named outside the file dialog: the recent list, the
+    // command line and files dropped on the window.
+    const auto openNamed = [this](const std::string& fileName) { OpenNamedSource(fileName); };
+    recentLevels = std::make_unique<RecentLevelsMenu>(*this, *Recent1, openNamed);
+    openRequests = std::make_unique<OpenRequests>(*this, openNamed);
+    OnAcceptFile = IsLevelFileName;
+    OnDropFiles = Closure(this, &TForm1::FormDropFiles);
     LoadViewSettings();
 }
 

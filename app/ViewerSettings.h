@@ -2,15 +2,9 @@
 // the organisation and application name "tr4viewer".
 #pragma once
 
-#include <string>
-
 // Keys of the remembered settings.
 inline constexpr const char* kFrameEachMeshSetting = "view/frameEachMesh";
 inline constexpr const char* kTransparentCutoutsSetting = "view/transparentCutouts";
 
 bool ReadBoolSetting(const char* key, bool fallback);
 void WriteBoolSetting(const char* key, bool value);
-
-// Keeps the settings in the INI file at path instead of the user's own
-// (tests use a file of their own); an empty path goes back to the user's.
-void UseSettingsFile(const std::string& path);

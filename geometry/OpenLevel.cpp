@@ -1,6 +1,8 @@
 #include "geometry/OpenLevel.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "level/trLevel.h"
 #include "render/dxBuffer.h"
@@ -75,10 +77,19 @@ void AimViewerCamera(dxDevice8& device, const trMeshCentre& centre) {
     device.SetTarget(x, y, static_cast<float>(centre.z));
 }
 
-void AdvanceSpin(float& spinAngle) { spinAngle = static_cast<float>(spinAngle + kSpinPerFrame); }
+float AdvanceSpin(float spinAngle) {
+    const double sum = spinAngle + kSpinPerFrame;
+    if (!(static_cast<float>(sum) >= kSpinTurnBackFrom)) {
+        return static_cast<float>(sum);
+    }
+    // The turns are taken off the unrounded sum in double precision, so the
+    // one rounding is that of the small result.
+    constexpr double kTurn = 2.0 * std::numbers::pi;
+    return static_cast<float>(sum - kTurn * std::floor(sum / kTurn));
+}
 
 void RunViewerFrame(dxDevice8& device, float& spinAngle, const trMesh* mesh, dxBufferTextura* buffer) {
-    AdvanceSpin(spinAngle);
+    spinAngle = AdvanceSpin(spinAngle);
     device.Clear(true);
     if (buffer != nullptr && mesh != nullptr) {
         buffer->Translate(static_cast<float>(mesh->centre.x), DisplayY(mesh->centre.y),

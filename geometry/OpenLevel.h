@@ -73,6 +73,15 @@ struct OffscreenViewer {
 // Eye 1000 units along +z from the centre, looking at it; level y is negated.
 void AimViewerCamera(dxDevice8& device, const trMeshCentre& centre);
 
+// The spin after one more frame: 0.001 added and the sum rounded to float32,
+// exactly so for the first million frames and beyond. Once the angle reaches
+// kSpinTurnBackFrom it is brought back by whole turns into [0, 2 pi), which
+// leaves the mesh as it was (to float32 precision) and keeps the float32 steps
+// near 0.001: left growing, they would round to twice that past 16,384 and to
+// nothing past 32,768.
+constexpr float kSpinTurnBackFrom = 1024.0f;
+float AdvanceSpin(float spinAngle);
+
 // One frame: advance the spin, clear, draw the buffer (when given) turned by
 // the spin about its origin and moved to the mesh centre, present.
 void RunViewerFrame(dxDevice8& device, float& spinAngle, const trMesh* mesh, dxBufferTextura* buffer);
@@ -82,5 +91,4 @@ void RunViewerFrame(dxDevice8& device, float& spinAngle, const trMesh* mesh, dxB
 // placement says with the spin at spinAngle. AdvanceSpin is the step a frame
 // of RunViewerFrame adds.
 void AimViewerCamera(dxDevice8& device, const ViewerCamera& camera);
-void AdvanceSpin(float& spinAngle);
 void DrawPlacedFrame(dxDevice8& device, float spinAngle, dxBufferTextura* buffer, const ModelPlacement& placement);

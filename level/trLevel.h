@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "level/LevelDamage.h"
 #include "level/OwnedArray.h"
 #include "level/StepProgress.h"
 
@@ -192,6 +193,10 @@ struct trLevel {
     // soundMap holds its first 370 entries, demoData all 2048 of them, and
     // the sound details and sample indices are read after them.
     uint32_t soundMapEntries = kSoundMapEntries;
+
+    // What the last load noticed to be damaged, in the order it was found;
+    // empty for a whole level. The values above stay as they were read.
+    std::vector<LevelDamage> damage;
 };
 
 // Reads the level file at path into level. Returns 0, leaving level as it

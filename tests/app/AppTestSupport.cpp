@@ -2,14 +2,11 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QSettings>
+#include <QTemporaryDir>
 
-#include <filesystem>
-#include <string>
 #include <utility>
 
-#include <unistd.h>
-
-#include "app/ViewerSettings.h"
 #include "level/Lista_Mesh.h"
 #include "level/trLevel.h"
 #include "level/trTextura.h"
@@ -36,6 +33,17 @@ void SendMouse(QWidget& target, QEvent::Type type, QPoint position, Qt::MouseBut
 
 void EnsureApplication() {
     Application->Initialize();
+}
+
+void ResetSettings() {
+    static const QTemporaryDir settingsFolder;
+    static const bool redirected = [] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
+        return true;
+    }();
+    ASSERT_TRUE(redirected && settingsFolder.isValid());
+    QSettings(QStringLiteral("tr4viewer"), QStringLiteral("tr4viewer")).clear();
 }
 
 MessageBoxLog::MessageBoxLog() {
@@ -94,13 +102,9 @@ float SpinAfterFrames(float start, int frames) {
 }
 
 // Each test starts from the state of a fresh process: no level, no pages,
-// an adapter that accepts every texture format, no remembered settings (kept
-// in a file of the test's own, never the user's).
+// an adapter that accepts every texture format.
 static void ResetProcessState() {
-    const std::filesystem::path settings =
-        std::filesystem::temp_directory_path() / ("tr4viewer-test-" + std::to_string(getpid()) + ".ini");
-    std::filesystem::remove(settings);
-    UseSettingsFile(settings.string());
+    ResetSettings();
     textures.reset();
     level = trLevel{};
     spinAngle = 0.0f;

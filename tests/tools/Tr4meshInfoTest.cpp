@@ -105,7 +105,8 @@ TEST_F(Tr4meshInfoTest, JsonHasEveryFieldAndCountByName) {
     }
     EXPECT_EQ(report["version"], json({'T', 'R', '4', 0}));
 
-    std::set<std::string> expectedNames{"version", "meshes"};
+    EXPECT_EQ(report["damage"], json::array());
+    std::set<std::string> expectedNames{"version", "meshes", "damage"};
     for (const auto& field : kFields) {
         expectedNames.insert(field.name);
     }

@@ -128,7 +128,8 @@ TEST(Tr4meshSixteenBitTest, SixteenBitPictureIsTheThirtyTwoBitOneWithinFiveBitPr
     const std::string path = scratch.Write("stripes.tr4", WriteLevelFile(level));
 
     auto render = [&](const std::string& name, bool sixteenBit) {
-        std::vector<std::string> args = {"render", path, "--mesh", "0", "--size", "120x100", "--out", scratch.File(name)};
+        std::vector<std::string> args = {"render", path,      "--mesh", "0",
+                                         "--out",  scratch.File(name), "--size", "120x100"};
         if (sixteenBit) {
             args.push_back("--16bit");
         }

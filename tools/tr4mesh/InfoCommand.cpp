@@ -11,7 +11,7 @@
 #include "geometry/MeshFacts.h"
 #include "level/trLevel.h"
 #include "tools/tr4mesh/Commands.h"
-#include "tools/tr4mesh/LevelDamage.h"
+#include "tools/tr4mesh/FileChecks.h"
 
 namespace {
 
@@ -115,6 +115,12 @@ Json DescribeLevel(const trLevel& level, const OpenedLevel& opened) {
         report[field.name] = field.read(level);
     }
     report["pageCount"] = opened.textures ? opened.textures->GetPageCount() : 0;
+    report["damage"] = Json::array();
+    for (const LevelDamage& damage : level.damage) {
+        report["damage"].push_back(
+            {{"kind", DamageKindName(damage.kind)}, {"where", damage.where}, {"detail", damage.detail},
+             {"text", DamageText(damage)}});
+    }
     report["meshes"] = Json::array();
     if (opened.meshList) {
         for (const MeshFacts& facts : CollectAllMeshFacts(*opened.meshList, level)) {
@@ -143,7 +149,7 @@ std::string UserTexts(const Json& users) {
 
 void PrintText(const Json& report, std::ostream& out) {
     for (const auto& [name, value] : report.items()) {
-        if (name == "meshes") {
+        if (name == "meshes" || name == "damage") {
             continue;
         }
         if (name == "version") {
@@ -151,6 +157,11 @@ void PrintText(const Json& report, std::ostream& out) {
         } else {
             out << name << ": " << value << '\n';
         }
+    }
+    const Json& damage = report["damage"];
+    out << "damage: " << (damage.empty() ? "none" : std::to_string(damage.size())) << '\n';
+    for (const Json& entry : damage) {
+        out << "  " << entry["text"].get<std::string>() << '\n';
     }
     const Json& meshes = report["meshes"];
     out << "meshes: " << meshes.size() << '\n';
@@ -183,9 +194,9 @@ int RunInfo(const InfoOptions& options) {
         PrintText(report, std::cout);
     }
     std::cout.flush();
-    const std::string damage = DescribeDamage(*level);
+    const std::string damage = DamageLine(*level);
     if (!damage.empty()) {
-        std::cerr << "tr4mesh: " << options.file << " is damaged: " << damage << '\n';
+        std::cerr << "tr4mesh: " << options.file << ": " << damage << '\n';
         return kExitDamaged;
     }
     return kExitOk;

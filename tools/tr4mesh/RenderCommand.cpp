@@ -14,7 +14,7 @@
 #include "render/dxDevice8.h"
 #include "render/dxMain.h"
 #include "tools/tr4mesh/Commands.h"
-#include "tools/tr4mesh/LevelDamage.h"
+#include "tools/tr4mesh/FileChecks.h"
 
 namespace {
 
@@ -35,13 +35,16 @@ void WritePng(const MemoryWindow& window, const std::string& path) {
     }
 }
 
-std::string MeshOutOfRange(const RenderOptions& options, int32_t count, const std::string& damage) {
-    std::string message = "mesh " + std::to_string(options.mesh) + " is out of range: " + options.file + " holds " +
-                          std::to_string(count) + (count == 1 ? " mesh" : " meshes");
-    if (!damage.empty()) {
-        message += " (the file is damaged: " + damage + ")";
-    }
-    return message;
+std::string MeshOutOfRange(const RenderOptions& options, int32_t count) {
+    return "mesh " + std::to_string(options.mesh) + " is out of range: " + options.file + " holds " +
+           std::to_string(count) + (count == 1 ? " mesh" : " meshes");
+}
+
+// A damaged level exits with kExitDamaged whatever else went wrong, on one
+// line that names the damage first.
+int ReportDamage(const RenderOptions& options, const std::string& damage, const std::string& also = "") {
+    std::cerr << "tr4mesh: " << options.file << ": " << damage << (also.empty() ? "" : "; " + also) << '\n';
+    return kExitDamaged;
 }
 
 }  // namespace
@@ -67,11 +70,14 @@ int RunRender(const RenderOptions& options) {
     if (!opened) {
         throw ToolError("cannot open " + options.file);
     }
-    const std::string damage = DescribeDamage(*level);
+    const std::string damage = DamageLine(*level);
     const int32_t count = opened->meshList ? opened->meshList->GetCount() : 0;
     trMesh* mesh = nullptr;
     if (options.mesh < 0 || options.mesh >= count || opened->meshList->GetMesh(options.mesh, mesh) != 1) {
-        throw ToolError(MeshOutOfRange(options, count, damage));
+        if (!damage.empty()) {
+            return ReportDamage(options, damage, MeshOutOfRange(options, count));
+        }
+        throw ToolError(MeshOutOfRange(options, count));
     }
 
     AimViewerCamera(*device, mesh->centre);
@@ -84,8 +90,7 @@ int RunRender(const RenderOptions& options) {
               << options.height << ", " << options.frames << (options.frames == 1 ? " frame, " : " frames, ")
               << (depth == PageDepth::Bits16 ? "16-bit" : "32-bit") << " pages\n";
     if (!damage.empty()) {
-        std::cerr << "tr4mesh: " << options.file << " is damaged: " << damage << '\n';
-        return kExitDamaged;
+        return ReportDamage(options, damage);
     }
     return kExitOk;
 }
