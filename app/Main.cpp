@@ -164,10 +164,11 @@ void TForm1::OpenNamedSource(const std::string& fileName) {
     const ScopedFlag running(opening);
     try {
         OpenProgress progress([this](int percent) { ShowProgress(percent); });
-        if (OpenSource(fileName, progress)) {
+        const bool opened = OpenSource(fileName, progress);
+        progress.Finish();
+        if (opened) {
             recentLevels->Opened(fileName);
         }
-        progress.Finish();
     } catch (...) {
         DropSource();
         throw;
@@ -194,9 +195,7 @@ void TForm1::FormDropFiles(TObject*, const std::vector<std::string>& Files) {
 bool TForm1::OpenSource(const std::string& fileName, OpenProgress& progress) {
     DropSource();
     const bool loaded = LoadLevelInto(fileName, level, progress.ForStep(OpenStep::Inflate));
-    if (!loaded) {
-        ShowStatus(kNotALevel);
-    }
+    ShowLoadStatus(loaded);
     std::unique_ptr<Lista_Mesh> newList = ParseSuppliedMeshes(level);
     progress.Report(OpenStep::MeshList, 1, 1);
     const int32_t count = newList ? newList->GetCount() : 0;

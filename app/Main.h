@@ -116,6 +116,9 @@ private:
     // ListBox2: the facts of mesh index, or one line of status.
     void ShowMeshFacts(int32_t index);
     void ShowStatus(const std::string& line);
+    // ListBox2 after a load: one line when the file is not a level or is
+    // damaged, nothing otherwise.
+    void ShowLoadStatus(bool loaded);
     void ShowStopped(uint32_t clearColour);
     void PreparePages();
 

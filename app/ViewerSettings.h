@@ -2,8 +2,6 @@
 // the organisation and application name "tr4viewer".
 #pragma once
 
-#include <string>
-
 // Keys of the remembered settings.
 inline constexpr const char* kFrameEachMeshSetting = "view/frameEachMesh";
 inline constexpr const char* kTransparentCutoutsSetting = "view/transparentCutouts";

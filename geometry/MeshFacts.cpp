@@ -3,20 +3,17 @@
 #include <algorithm>
 #include <utility>
 
+#include "geometry/FaceTexture.h"
 #include "level/trLevel.h"
 
 namespace {
 
-// The bits of an object texture's tile that name the page, as the buffers
-// take them: quads use all 16, triangles the low 15.
-constexpr uint16_t kQuadPageMask = 0xFFFF;
-constexpr uint16_t kTrianglePageMask = 0x7FFF;
-
+// The page of each face as the buffers take it.
 template <class Face>
 void AddPages(const std::vector<Face>& faces, uint16_t pageMask, const trLevel& level, std::vector<uint16_t>& pages) {
     for (const Face& face : faces) {
-        if (face.texture < level.numObjectTextures && face.texture < level.objectTextures.size()) {
-            pages.push_back(static_cast<uint16_t>(level.objectTextures[face.texture].tile & pageMask));
+        if (const trObjectTexture* texture = FindObjectTexture(face.texture, level)) {
+            pages.push_back(static_cast<uint16_t>(texture->tile & pageMask));
         }
     }
 }

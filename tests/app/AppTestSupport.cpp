@@ -5,9 +5,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include <string>
 #include <utility>
-
 
 #include "level/Lista_Mesh.h"
 #include "level/trLevel.h"

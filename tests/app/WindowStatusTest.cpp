@@ -93,10 +93,43 @@ TEST_F(WindowStatusTest, TheSelectedMeshsFactsNameItsCountsPagesAndUsers) {
     EXPECT_TRUE(Lines(*Form1->ListBox2).empty());
 }
 
-TEST_F(WindowStatusTest, AFileThatCannotBeOpenedIsNamedInOneLineWithoutABox) {
-    Open("/nonexistent/dir/level.tr4");
-    EXPECT_EQ(Lines(*Form1->ListBox2), std::vector<std::string>{"not a Tomb Raider 4 level"});
-    EXPECT_TRUE(boxes.Calls().empty());
+// Files that are no level, or a damaged one, are named in one line of
+// ListBox2; the depth notice stays the only box.
+TEST_F(WindowStatusTest, AFileThatIsNoLevelOrDamagedIsNamedInOneLineWithoutABox) {
+    LevelDescription cut = LevelWithObjects();
+    cut.levelDataCut = 40;
+    const std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o', '\n', 'w', 'o', 'r', 'l', 'd', '\n'};
+    struct StatusCase {
+        const char* name;
+        std::vector<uint8_t> image;  // empty: no file at the path
+        std::string linePrefix;
+    };
+    const StatusCase cases[] = {
+        {"no such file", {}, "not a Tomb Raider 4 level"},
+        {"a text file", text, "not a Tomb Raider 4 level"},
+        {"level data cut short", WriteLevelFile(cut), "damaged: level data ends in "},
+        {"a whole level", WriteLevelFile(LevelWithObjects()), ""},
+    };
+    for (const StatusCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageBoxLog shown;
+        if (c.image.empty()) {
+            Open("/nonexistent/dir/level.tr4");
+        } else {
+            TemporaryFile file(c.image);
+            Open(file.path());
+        }
+        const std::vector<std::string> lines = Lines(*Form1->ListBox2);
+        if (c.linePrefix.empty()) {
+            EXPECT_TRUE(lines.empty());
+        } else {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].rfind(c.linePrefix, 0), 0u) << lines[0];
+        }
+        for (const std::string& box : shown.Texts()) {
+            EXPECT_EQ(box, "Se renderiza con 32 bits") << "only the depth notice is a box";
+        }
+    }
 }
 
 // The bar starts at 0, only rises, passes through each step and ends at 100.
@@ -144,7 +177,7 @@ TEST_F(WindowStatusTest, AfterExitThePanelIsClearListBox2SaysSoAndIdleCommandsAr
         }
     }
     EXPECT_EQ(Lines(*Form1->ListBox2), std::vector<std::string>{kViewerStopped});
-    for (TMenuItem* item : {Form1->Open1, Form1->Exit1, Form1->FrameMesh1, Form1->FrameEachMesh1,
+    for (TMenuItem* item : {Form1->Open1, Form1->Recent1, Form1->Exit1, Form1->FrameMesh1, Form1->FrameEachMesh1,
                             Form1->ResetView1, Form1->PauseSpin1, Form1->TransparentCutouts1}) {
         EXPECT_FALSE(item->Enabled()) << item->Caption();
     }
