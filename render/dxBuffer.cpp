@@ -134,6 +134,8 @@ void dxBufferColor8::RotateY(float angle) {
     D3DXMatrixMultiply(&world, &rotation, &world);
 }
 
+void dxBufferColor8::MultiplyWorld(const D3DXMATRIX& transform) { D3DXMatrixMultiply(&world, &transform, &world); }
+
 void dxBufferColor8::ResetWorld() { D3DXMatrixIdentity(&world); }
 
 dxBufferTextura::dxBufferTextura() : dxBufferColor8(kTexturedFVF, sizeof(TexturedVertex)) {}

@@ -2,6 +2,8 @@
 // failure by throwing ToolError with a one-line message.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -26,6 +28,11 @@ struct InfoOptions {
 struct RenderOptions {
     std::string file;
     int mesh = 0;
+    // A moveable drawn whole instead of one mesh, posed in a frame of one of
+    // its animations.
+    std::optional<uint32_t> object;
+    uint32_t animation = 0;
+    uint32_t frame = 0;
     std::string out;
     int width = kViewerPanelWidth;
     int height = kViewerPanelHeight;
@@ -33,5 +40,11 @@ struct RenderOptions {
     bool sixteenBit = false;
 };
 
+struct ObjectsOptions {
+    std::string file;
+    bool json = false;
+};
+
 int RunInfo(const InfoOptions& options);
 int RunRender(const RenderOptions& options);
+int RunObjects(const ObjectsOptions& options);

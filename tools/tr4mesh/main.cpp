@@ -1,6 +1,8 @@
 // tr4mesh: a command-line look into Tomb Raider 4 level files.
 //   tr4mesh info FILE [--json]
 //   tr4mesh render FILE --mesh N --out PNG [--size WxH] [--frames K] [--16bit]
+//   tr4mesh render FILE --object ID --out PNG [--animation A] [--frame F] [--size WxH] [--16bit]
+//   tr4mesh objects FILE [--json]
 #include <charconv>
 #include <iostream>
 #include <new>
@@ -51,16 +53,36 @@ void AddInfo(CLI::App& app, InfoOptions& options) {
 void AddRender(CLI::App& app, RenderOptions& options, std::string& size) {
     CLI::App* render = app.add_subcommand(
         "render", "Render one mesh as the viewer's 3D panel shows it after K frames (same camera, projection, "
-                  "spin and magenta background) and write the picture as a PNG.");
+                  "spin and magenta background), or one moveable whole in a frame of one of its animations, and "
+                  "write the picture as a PNG.");
     render->add_option("FILE", options.file, "Level file (.tr4)")->required();
-    render->add_option("--mesh", options.mesh, "Number of the mesh, from 0")->required();
+    CLI::Option* mesh = render->add_option("--mesh", options.mesh, "Number of the mesh, from 0");
+    CLI::Option* object = render->add_option("--object", options.object, "objectID of the moveable to draw whole");
+    mesh->excludes(object);
     render->add_option("--out", options.out, "PNG file to write")->required();
     render->add_option("--size", size, "Picture size (default: the viewer's panel, 337x377)")
         ->check(kSizeValidator);
     render->add_option("--frames", options.frames, "Frames to run before the picture is taken (default 1)")
-        ->check(CLI::Range(1, kMaxFrames));
+        ->check(CLI::Range(1, kMaxFrames))
+        ->excludes(object);
+    render->add_option("--animation", options.animation, "The object's animation, from 0 (default 0)")
+        ->needs(object);
+    render->add_option("--frame", options.frame, "Frame of the animation, from 0 (default 0)")->needs(object);
     render->add_flag("--16bit", options.sixteenBit,
                      "Make the adapter refuse 32-bit textures, so the 16-bit pages are used");
+    render->callback([mesh, object] {
+        if (mesh->count() == 0 && object->count() == 0) {
+            throw CLI::RequiredError("--mesh or --object");
+        }
+    });
+}
+
+void AddObjects(CLI::App& app, ObjectsOptions& options) {
+    CLI::App* objects = app.add_subcommand(
+        "objects", "List each moveable (objectID, mesh count, the list numbers of its meshes, animation count, "
+                   "bounds assembled in the first frame of its first animation) and each static mesh.");
+    objects->add_option("FILE", options.file, "Level file (.tr4)")->required();
+    objects->add_flag("--json", options.json, "Write one JSON object instead of text");
 }
 
 int Fail(const std::string& message, int code) {
@@ -71,9 +93,9 @@ int Fail(const std::string& message, int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app("Lists and renders the meshes of Tomb Raider 4 level files (.tr4).", "tr4mesh");
+    CLI::App app("Lists and renders the meshes and objects of Tomb Raider 4 level files (.tr4).", "tr4mesh");
     app.footer(
-        "Exit status: 0 done; 1 failed (file cannot be opened, mesh out of range, out of memory, picture not "
+        "Exit status: 0 done; 1 failed (file cannot be opened, mesh, object, animation or frame out of range, out of memory, picture not "
         "written); 2 bad arguments; 3 done on what could be read of a damaged file.\n"
         "Run 'tr4mesh COMMAND --help' for the options of a command.");
     // At most one command; a missing one is reported below, so that an
@@ -81,9 +103,11 @@ int main(int argc, char** argv) {
     app.require_subcommand(0, 1);
     InfoOptions info;
     RenderOptions render;
+    ObjectsOptions objects;
     std::string size;
     AddInfo(app, info);
     AddRender(app, render, size);
+    AddObjects(app, objects);
 
     try {
         app.parse(argc, argv);
@@ -93,12 +117,15 @@ int main(int argc, char** argv) {
         return Fail(std::string(error.what()) + " (run tr4mesh --help)", kExitUsage);
     }
     if (app.get_subcommands().empty()) {
-        return Fail("a command is required: info or render (run tr4mesh --help)", kExitUsage);
+        return Fail("a command is required: info, render or objects (run tr4mesh --help)", kExitUsage);
     }
 
     try {
         if (app.got_subcommand("info")) {
             return RunInfo(info);
+        }
+        if (app.got_subcommand("objects")) {
+            return RunObjects(objects);
         }
         if (!size.empty()) {
             ParseSize(size, render.width, render.height);
@@ -107,7 +134,8 @@ int main(int argc, char** argv) {
     } catch (const ToolError& error) {
         return Fail(error.what(), kExitFailure);
     } catch (const std::bad_alloc&) {
-        const std::string& file = app.got_subcommand("info") ? info.file : render.file;
+        const std::string& file =
+            app.got_subcommand("info") ? info.file : (app.got_subcommand("objects") ? objects.file : render.file);
         return Fail("out of memory reading " + file + ": it declares more data than can be held", kExitFailure);
     } catch (const std::exception& error) {
         return Fail(error.what(), kExitFailure);
