@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "app/ObjectsForm.h"
 #include "geometry/OpenLevel.h"
 #include "level/Lista_Mesh.h"
 #include "level/trLevel.h"
@@ -130,6 +131,9 @@ void TForm1::Open1Click(TObject*) {
     const ScopedFlag running(opening);
     try {
         OpenSource(fileName);
+        if (objectsForm) {
+            objectsForm->ShowLevel(meshList ? &level : nullptr);
+        }
     } catch (...) {
         DropSource();
         throw;
@@ -182,6 +186,9 @@ void TForm1::PreparePages() {
 // Forgets the shown level: the selection, then the list (its buffers point
 // at the pages), then the pages, and the entries that named its meshes.
 void TForm1::DropSource() {
+    if (objectsForm) {
+        objectsForm->ShowLevel(nullptr);
+    }
     currentBuffer = nullptr;
     currentMesh = nullptr;
     meshList.reset();
@@ -207,4 +214,14 @@ void TForm1::ListBox1Click(TObject*) {
     currentMesh = mesh;
     AimViewerCamera(*device, mesh->centre);
     currentBuffer = meshList->GetBuffer(index);
+}
+
+// Opens the Objects window beside this one. It shows the level once its
+// meshes are prepared here, and nothing while a level is being opened.
+void TForm1::Objects1Click(TObject*) {
+    if (!objectsForm) {
+        objectsForm = std::make_unique<TObjectsForm>(d3dContext);
+        objectsForm->ShowLevel(meshList ? &level : nullptr);
+    }
+    objectsForm->Show();
 }

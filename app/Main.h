@@ -12,6 +12,7 @@
 #include "platform/vcl/Menus.h"
 
 class Lista_Mesh;
+class TObjectsForm;
 class dxBufferTextura;
 class dxDevice8;
 class dxMain;
@@ -38,6 +39,7 @@ public:
     TMainMenu* MainMenu1;
     TMenuItem* File1;
     TMenuItem* Open1;
+    TMenuItem* Objects1;
     TMenuItem* N1;
     TMenuItem* Exit1;
     TOpenDialog* OpenDialog1;
@@ -49,6 +51,10 @@ public:
     void Exit1Click(TObject* Sender);
     void Open1Click(TObject* Sender);
     void ListBox1Click(TObject* Sender);
+    // Shows the Objects window (made on first use) with the loaded level.
+    void Objects1Click(TObject* Sender);
+    // The Objects window; null until File > Objects... first opens it.
+    TObjectsForm* ObjectsWindow() const { return objectsForm.get(); }
     // Runs a frame and asks to be called again as soon as the queue is empty
     // (while there is a device to render with).
     void MyIdleHandler(TObject* Sender, bool& Done);
@@ -62,6 +68,9 @@ private:
     void DropSource();
     void ShowMeshCount(int32_t count);
     void PreparePages();
+
+    // The Objects window, once opened; it is told of every level change.
+    std::unique_ptr<TObjectsForm> objectsForm;
 
     bool idleHandlerInstalled = false;
     // True while Open Source runs, message box included.

@@ -57,9 +57,11 @@ void TForm1::CreateControls() {
     MainMenu1 = new TMainMenu(this, "MainMenu1");
     File1 = new TMenuItem(this, "File1", "File");
     Open1 = new TMenuItem(this, "Open1", "Open Source");
+    Objects1 = new TMenuItem(this, "Objects1", "Objects...");
     N1 = new TMenuItem(this, "N1", "-");
     Exit1 = new TMenuItem(this, "Exit1", "Exit");
     File1->Add(Open1);
+    File1->Add(Objects1);
     File1->Add(N1);
     File1->Add(Exit1);
     MainMenu1->Add(File1);
@@ -72,5 +74,6 @@ void TForm1::CreateControls() {
     OnClose = Closure(this, &TForm1::FormClose);
     Open1->OnClick = Closure(this, &TForm1::Open1Click);
     Exit1->OnClick = Closure(this, &TForm1::Exit1Click);
+    Objects1->OnClick = Closure(this, &TForm1::Objects1Click);
     ListBox1->OnClick = Closure(this, &TForm1::ListBox1Click);
 }

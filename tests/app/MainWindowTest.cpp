@@ -101,7 +101,7 @@ TEST_F(MainWindowTest, ListEntriesAreAsHighAsTheDesignSays) {
     }
 }
 
-TEST_F(MainWindowTest, FileMenuHoldsOpenSourceSeparatorAndExit) {
+TEST_F(MainWindowTest, FileMenuHoldsOpenSourceObjectsSeparatorAndExit) {
     const QList<QAction*> topLevel = Form1->menuBar()->actions();
     ASSERT_EQ(topLevel.size(), 1);
     EXPECT_EQ(topLevel[0]->text().toStdString(), "File");
@@ -111,9 +111,9 @@ TEST_F(MainWindowTest, FileMenuHoldsOpenSourceSeparatorAndExit) {
     for (const QAction* action : file->actions()) {
         items.push_back(action->isSeparator() ? "-" : action->text().toStdString());
     }
-    EXPECT_EQ(items, (std::vector<std::string>{"Open Source", "-", "Exit"}));
+    EXPECT_EQ(items, (std::vector<std::string>{"Open Source", "Objects...", "-", "Exit"}));
     EXPECT_EQ(file->actions()[0], Form1->Open1);
-    EXPECT_EQ(file->actions()[2], Form1->Exit1);
+    EXPECT_EQ(file->actions()[3], Form1->Exit1);
 }
 
 TEST_F(MainWindowTest, TabMovesThroughTheListsInDesignOrder) {
