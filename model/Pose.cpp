@@ -3,45 +3,21 @@
 #include <algorithm>
 
 #include "level/Lista_Mesh.h"
-
-namespace {
-
-Matrix4 Rotation(const MeshAngles& angles) {
-    return Matrix4::RotationY(angles.y) * Matrix4::RotationX(angles.x) * Matrix4::RotationZ(angles.z);
-}
-
-MeshAngles PartAngles(const AnimationFrame* frame, std::size_t part) {
-    return frame != nullptr && part < frame->rotations.size() ? frame->rotations[part] : MeshAngles{};
-}
-
-}  // namespace
+#include "model/Skeleton.h"
 
 Vector3d PointOf(const trMeshVertex& vertex) {
     return {static_cast<double>(vertex.x), static_cast<double>(vertex.y), static_cast<double>(vertex.z)};
 }
 
+// Parents come before their children, so one pass in part order composes them.
 std::vector<Matrix4> PoseParts(const MoveableModel& model, const AnimationFrame* frame) {
-    const std::size_t count = model.meshes.size();
+    const std::vector<int32_t> parents = PartParents(model);
+    const std::vector<LocalTransform> locals = LocalTransforms(model, frame);
     std::vector<Matrix4> parts;
-    if (count == 0) {
-        return parts;
-    }
-    parts.reserve(count);
-    const Matrix4 root = frame == nullptr ? Matrix4()
-                                          : Matrix4::Translation(frame->offset[0], frame->offset[1], frame->offset[2]);
-    parts.push_back(root * Rotation(PartAngles(frame, 0)));
-    std::vector<Matrix4> stack;
-    for (std::size_t part = 1; part < count; ++part) {
-        const MeshTreeNode& node = model.nodes[part];
-        Matrix4 parent = parts.back();
-        if ((node.flags & kTreeNodePop) != 0 && !stack.empty()) {
-            parent = stack.back();
-            stack.pop_back();
-        }
-        if ((node.flags & kTreeNodePush) != 0) {
-            stack.push_back(parent);
-        }
-        parts.push_back(parent * Matrix4::Translation(node.x, node.y, node.z) * Rotation(PartAngles(frame, part)));
+    parts.reserve(locals.size());
+    for (std::size_t part = 0; part < locals.size(); ++part) {
+        const Matrix4 local = MatrixOf(locals[part]);
+        parts.push_back(parents[part] < 0 ? local : parts[static_cast<std::size_t>(parents[part])] * local);
     }
     return parts;
 }

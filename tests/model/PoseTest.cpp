@@ -6,6 +6,7 @@
 
 #include "model/ObjectModels.h"
 #include "model/Pose.h"
+#include "model/Skeleton.h"
 #include "tests/model/ModelTestSupport.h"
 
 namespace {
@@ -76,6 +77,14 @@ TEST_P(EncodingTest, TwoLevelTreeWithPushAndPopAssemblesExactly) {
 
 INSTANTIATE_TEST_SUITE_P(Rotations, EncodingTest, testing::ValuesIn(kEncodings),
                          [](const auto& info) { return info.param.name; });
+
+// The same tree as a hierarchy: part 3 hangs off the root (popped), part 4
+// off part 3 (its pop found the stack empty).
+TEST(PoseTest, PartParentsResolveTheStack) {
+    const auto level = ParseBlock(EncodeLevelData(LevelWithPosedObject(kEncodings[0].rotations)));
+    const ObjectLibrary library(*level);
+    EXPECT_EQ(PartParents(library.Moveables()[0]), (std::vector<int32_t>{-1, 0, 1, 0, 3}));
+}
 
 TEST(PoseTest, ThreeAxisRotationAppliesZThenXThenY) {
     LevelDescription description = LevelWithPosedObject({ThreeAxisRotation{256, 256, 512}});
