@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "app/ObjectsForm.h"
+#include "app/OpenRequests.h"
+#include "app/RecentLevels.h"
 #include "geometry/OpenLevel.h"
 #include "level/Lista_Mesh.h"
 #include "level/trLevel.h"
@@ -46,12 +48,15 @@ private:
 // Reads the file into a fresh record and takes that over only when the file
 // could be opened; otherwise the level stays as it was, so the previous
 // level is listed again. Taking over releases every array of the previous
-// level, and a load that throws leaves the level untouched.
-void LoadLevelInto(const std::string& fileName, trLevel& target) {
+// level, and a load that throws leaves the level untouched. True when the
+// file was taken over.
+bool LoadLevelInto(const std::string& fileName, trLevel& target) {
     auto loaded = std::make_unique<trLevel>();
-    if (LoadLevelFile(fileName.c_str(), loaded.get()) == 1) {
-        target = std::move(*loaded);
+    if (LoadLevelFile(fileName.c_str(), loaded.get()) != 1) {
+        return false;
     }
+    target = std::move(*loaded);
+    return true;
 }
 
 }  // namespace
@@ -127,16 +132,36 @@ void TForm1::Open1Click(TObject*) {
     if (!OpenDialog1->Execute()) {
         return;
     }
-    const std::string fileName = OpenDialog1->FileName;
+    OpenNamedSource(OpenDialog1->FileName);
+}
+
+void TForm1::OpenNamedSource(const std::string& fileName) {
+    if (!device || opening) {
+        return;
+    }
     const ScopedFlag running(opening);
     try {
-        OpenSource(fileName);
+        const bool opened = OpenSource(fileName);
         if (objectsForm) {
             objectsForm->ShowLevel(meshList ? &level : nullptr);
+        }
+        if (opened) {
+            recentLevels->Opened(fileName);
         }
     } catch (...) {
         DropSource();
         throw;
+    }
+}
+
+void TForm1::RequestOpen(const std::string& fileName) {
+    openRequests->Post(fileName);
+}
+
+// The form takes only level files (OnAcceptFile), so every file given is one.
+void TForm1::FormDropFiles(TObject*, const std::vector<std::string>& Files) {
+    if (!Files.empty()) {
+        RequestOpen(Files.front());
     }
 }
 
@@ -146,9 +171,9 @@ void TForm1::Open1Click(TObject*) {
 //
 // The new list is published in meshList only once its buffers are built:
 // while the notice is up, frames and clicks find no list and no selection.
-void TForm1::OpenSource(const std::string& fileName) {
+bool TForm1::OpenSource(const std::string& fileName) {
     DropSource();
-    LoadLevelInto(fileName, level);
+    const bool loaded = LoadLevelInto(fileName, level);
     std::unique_ptr<Lista_Mesh> newList = ParseSuppliedMeshes(level);
     const int32_t count = newList ? newList->GetCount() : 0;
     ShowMeshCount(count);
@@ -157,19 +182,20 @@ void TForm1::OpenSource(const std::string& fileName) {
         ListBox1->AddItem("Objeto:" + IntToStr(i));
     }
     if (!newList) {
-        return;
+        return false;
     }
     textures = std::make_unique<trTextura>(&level);
     PreparePages();
     // The device may have gone while the notice was shown.
     if (!device) {
-        return;
+        return false;
     }
     newList->BuildBuffers(device.get(), textures.get(), level);
     meshList = std::move(newList);
     // A click that reached the list while the notice was up found nothing to
     // show; its selection goes too, so the list agrees with the view.
     ListBox1->SetItemIndex(-1);
+    return loaded;
 }
 
 // Announces the texture depth, then makes the pages of that depth.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Dialogs.h"
@@ -13,6 +14,8 @@
 
 class Lista_Mesh;
 class TObjectsForm;
+class OpenRequests;
+class RecentLevelsMenu;
 class dxBufferTextura;
 class dxDevice8;
 class dxMain;
@@ -39,6 +42,7 @@ public:
     TMainMenu* MainMenu1;
     TMenuItem* File1;
     TMenuItem* Open1;
+    TMenuItem* Recent1;
     TMenuItem* Objects1;
     TMenuItem* N1;
     TMenuItem* Exit1;
@@ -58,16 +62,32 @@ public:
     // Runs a frame and asks to be called again as soon as the queue is empty
     // (while there is a device to render with).
     void MyIdleHandler(TObject* Sender, bool& Done);
+    // A level file dropped on the window is opened (the first, when several
+    // are dropped).
+    void FormDropFiles(TObject* Sender, const std::vector<std::string>& Files);
+
+    // Opens fileName as "Open Source" does once its dialog has chosen it
+    // (notice included), and puts it first among the recent levels when it
+    // could be read and holds meshes. Does nothing after Exit or while an
+    // opening is still running.
+    void OpenNamedSource(const std::string& fileName);
+    // The same, from the message loop once the events being handled are
+    // done: for the command line and dropped files.
+    void RequestOpen(const std::string& fileName);
 
 private:
     void CreateControls();
     void ReleaseResources();
 
-    // The steps of Open Source after the dialog.
-    void OpenSource(const std::string& fileName);
+    // The steps of Open Source after the dialog. True when the file could be
+    // read and its meshes are listed and prepared.
+    bool OpenSource(const std::string& fileName);
     void DropSource();
     void ShowMeshCount(int32_t count);
     void PreparePages();
+
+    std::unique_ptr<OpenRequests> openRequests;
+    std::unique_ptr<RecentLevelsMenu> recentLevels;
 
     // The Objects window, once opened; it is told of every level change.
     std::unique_ptr<TObjectsForm> objectsForm;

@@ -1,6 +1,8 @@
 // The form description of TForm1: every control with its place, size,
 // captions and fonts, and the events wired to the form's handlers.
 #include "app/Main.h"
+#include "app/OpenRequests.h"
+#include "app/RecentLevels.h"
 
 namespace {
 
@@ -57,10 +59,12 @@ void TForm1::CreateControls() {
     MainMenu1 = new TMainMenu(this, "MainMenu1");
     File1 = new TMenuItem(this, "File1", "File");
     Open1 = new TMenuItem(this, "Open1", "Open Source");
+    Recent1 = new TMenuItem(this, "Recent1", "Open Recent");
     Objects1 = new TMenuItem(this, "Objects1", "Objects...");
     N1 = new TMenuItem(this, "N1", "-");
     Exit1 = new TMenuItem(this, "Exit1", "Exit");
     File1->Add(Open1);
+    File1->Add(Recent1);
     File1->Add(Objects1);
     File1->Add(N1);
     File1->Add(Exit1);
@@ -76,4 +80,12 @@ void TForm1::CreateControls() {
     Exit1->OnClick = Closure(this, &TForm1::Exit1Click);
     Objects1->OnClick = Closure(this, &TForm1::Objects1Click);
     ListBox1->OnClick = Closure(this, &TForm1::ListBox1Click);
+
+    // Opening a level named outside the file dialog: the recent list, the
+    // command line and files dropped on the window.
+    const auto openNamed = [this](const std::string& fileName) { OpenNamedSource(fileName); };
+    recentLevels = std::make_unique<RecentLevelsMenu>(*this, *Recent1, openNamed);
+    openRequests = std::make_unique<OpenRequests>(*this, openNamed);
+    OnAcceptFile = IsLevelFileName;
+    OnDropFiles = Closure(this, &TForm1::FormDropFiles);
 }

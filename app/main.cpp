@@ -14,7 +14,7 @@ void ShowAsException(const Exception& error) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char* argv[]) {
     const std::string missingDisplay = MissingDisplayMessage([](const char* name) { return std::getenv(name); });
     if (!missingDisplay.empty()) {
         std::fprintf(stderr, "%s\n", missingDisplay.c_str());
@@ -23,6 +23,9 @@ int main() {
     try {
         Application->Initialize();
         Application->CreateForm(Form1);
+        if (const auto levelFile = LevelFileArgument(argc, argv)) {
+            Form1->RequestOpen(*levelFile);
+        }
         Application->Run();
     } catch (const Exception& error) {
         ShowAsException(error);

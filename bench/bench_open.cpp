@@ -4,14 +4,19 @@
 // The level: 64 texture pages whose tiles mix gradients, patterns and noise
 // so that they compress about as real textures do, and 5,000 meshes of 40
 // faces each (200,000 faces). The run prints the tiles' compression ratio
-// and the ratio of the open time to the inflate time.
+// and the ratio of the open time to the inflate time, warm (repeated in one
+// process) and cold (the first open of a fresh process), and the peak memory
+// of a cold open.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -66,10 +71,6 @@ uint32_t TexturePixel(int page, int x, int y) {
            channel((hue / 3) % 128 + 20, 8);
 }
 
-uint16_t ToR5G6B5(uint32_t argb) {
-    return static_cast<uint16_t>(((argb >> 19) & 0x1F) << 11 | ((argb >> 10) & 0x3F) << 5 | ((argb >> 3) & 0x1F));
-}
-
 MeshDescription BenchMesh(int index) {
     MeshDescription mesh;
     mesh.centre = {static_cast<int16_t>(index % 100 * 10), static_cast<int16_t>(-(index / 100) * 10), 0};
@@ -95,7 +96,7 @@ LevelDescription BenchLevel() {
     LevelDescription level;
     for (int page = 0; page < kPages; ++page) {
         AppendTile(level.textiles32, 4, [page](int x, int y) { return TexturePixel(page, x, y); });
-        AppendTile(level.textiles16, 2, [page](int x, int y) { return ToR5G6B5(TexturePixel(page, x, y)); });
+        AppendTile(level.textiles16, 2, [page](int x, int y) { return ToA1R5G5B5(TexturePixel(page, x, y)); });
     }
     for (int i = 0; i < kObjectTextures; ++i) {
         ObjectTextureDescription texture;
@@ -186,17 +187,21 @@ void BM_OpenLevel(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(written.image.size()));
 }
 
+// Inflates the four chunk streams, each into a new block of its inflated size.
+void InflateChunks(const std::array<uint32_t, 4>& inflatedSize, const std::array<std::vector<uint8_t>, 4>& streams) {
+    for (std::size_t chunk = 0; chunk < 4; ++chunk) {
+        const uint32_t size = inflatedSize[chunk];
+        std::unique_ptr<Bytef[]> out(new Bytef[size == 0 ? 1 : size]);
+        uLongf produced = size;
+        uncompress(out.get(), &produced, streams[chunk].data(), static_cast<uLong>(streams[chunk].size()));
+        benchmark::DoNotOptimize(out.get());
+    }
+}
+
 void BM_InflateOnly(benchmark::State& state) {
     const WrittenLevel& written = TheLevel();
     for (auto _ : state) {
-        for (std::size_t chunk = 0; chunk < 4; ++chunk) {
-            const uint32_t size = written.inflatedSize[chunk];
-            std::unique_ptr<Bytef[]> out(new Bytef[size == 0 ? 1 : size]);
-            uLongf produced = size;
-            uncompress(out.get(), &produced, written.streams[chunk].data(),
-                       static_cast<uLong>(written.streams[chunk].size()));
-            benchmark::DoNotOptimize(out.get());
-        }
+        InflateChunks(written.inflatedSize, written.streams);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(written.image.size()));
 }
@@ -253,34 +258,188 @@ void BM_OpenStages(benchmark::State& state) {
     }
 }
 
+
+// ---- Cold runs: the first open (or inflate) of a fresh process --------------
+//
+// The benchmark starts this program again as a child per run; the child does
+// one open or one inflate of the level file and prints its time, the peak of
+// its resident set during that step and its page faults.
+
+constexpr const char* kChildFlag = "--cold-child";
+
+// A field of /proc/self/status in KiB (VmRSS, VmHWM); 0 when absent.
+long StatusKiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t length = std::strlen(field);
+    while (std::getline(status, line)) {
+        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':') {
+            return std::stol(line.substr(length + 1));
+        }
+    }
+    return 0;
+}
+
+// From here on VmHWM is the peak of what follows (it starts at the current
+// resident set).
+void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// The four chunks' inflated sizes and streams, read from the container.
+bool ReadStreams(const char* path, std::array<uint32_t, 4>& inflatedSize,
+                 std::array<std::vector<uint8_t>, 4>& streams) {
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<uint8_t> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::size_t offset = 10;  // version and the three textile counts
+    for (std::size_t chunk = 0; chunk < 4; ++chunk) {
+        if (image.size() < offset + 8) {
+            return false;
+        }
+        inflatedSize[chunk] = ReadLong(image, offset);
+        const uint32_t packed = ReadLong(image, offset + 4);
+        offset += 8;
+        if (packed > image.size() - offset) {
+            return false;
+        }
+        streams[chunk].assign(image.begin() + static_cast<std::ptrdiff_t>(offset),
+                              image.begin() + static_cast<std::ptrdiff_t>(offset + packed));
+        offset += packed;
+    }
+    return true;
+}
+
+// The child: one timed step, then "milliseconds peak_KiB page_faults".
+int RunColdChild(const std::string& what, const char* path) {
+    using Clock = std::chrono::steady_clock;
+    std::array<uint32_t, 4> inflatedSize{};
+    std::array<std::vector<uint8_t>, 4> streams;
+    std::unique_ptr<OffscreenViewer> panel;
+    if (what == "inflate") {
+        if (!ReadStreams(path, inflatedSize, streams)) {
+            return 1;
+        }
+    } else {
+        panel = std::make_unique<OffscreenViewer>(kViewerPanelWidth, kViewerPanelHeight);
+        if (!panel->device) {
+            return 1;
+        }
+    }
+    auto level = std::make_unique<trLevel>();
+    std::optional<OpenedLevel> opened;
+    const long baseKiB = StatusKiB("VmRSS");
+    ResetPeakResident();
+    const double faultsBefore = PageFaults();
+    const Clock::time_point start = Clock::now();
+    if (panel) {
+        opened = OpenLevel(path, *level, panel->device.get(), PageDepth::Bits32);
+    } else {
+        InflateChunks(inflatedSize, streams);
+    }
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const double faults = PageFaults() - faultsBefore;
+    if (panel && !(opened && opened->meshList && opened->meshList->GetCount() == kMeshes)) {
+        return 1;
+    }
+    std::printf("%.6f %ld %.0f\n", ms, StatusKiB("VmHWM") - baseKiB, faults);
+    return 0;
+}
+
+struct ColdResult {
+    double ms = 0.0;
+    double peakKiB = 0.0;
+    double faults = 0.0;
+};
+
+std::string SelfPath() {
+    std::array<char, 4096> path{};
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
+    return length > 0 ? std::string(path.data(), static_cast<std::size_t>(length)) : std::string();
+}
+
+std::optional<ColdResult> RunInFreshProcess(const char* what) {
+    const std::string command =
+        "'" + SelfPath() + "' " + kChildFlag + " " + what + " '" + TheLevel().file->path() + "'";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    ColdResult result;
+    if (!pipe || std::fscanf(pipe.get(), "%lf %lf %lf", &result.ms, &result.peakKiB, &result.faults) != 3) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+// Time of the child's step as the iteration time; its peak resident set
+// and page faults as counters.
+void ColdRun(benchmark::State& state, const char* what) {
+    TheLevel();
+    ColdResult total;
+    for (auto _ : state) {
+        const std::optional<ColdResult> result = RunInFreshProcess(what);
+        if (!result) {
+            state.SkipWithError("the child process failed");
+            return;
+        }
+        state.SetIterationTime(result->ms / 1000.0);
+        total.peakKiB += result->peakKiB;
+        total.faults += result->faults;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["peak_MiB"] = total.peakKiB / 1024.0 / runs;
+    state.counters["page_faults"] = total.faults / runs;
+}
+
+void BM_ColdOpen(benchmark::State& state) { ColdRun(state, "open"); }
+void BM_ColdInflate(benchmark::State& state) { ColdRun(state, "inflate"); }
+
 BENCHMARK(BM_OpenLevel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_InflateOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_OpenStages)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ColdOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_ColdInflate)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-// Prints the open / inflate ratio once both have run, from the mean of the
-// repetitions when there are several. Real time is what the user waits;
-// CPU time is steadier on a busy machine, so both are shown.
+// Prints the open / inflate ratios, warm and cold, once their runs are in,
+// from the median of repetitions when there are several, and the peak
+// memory of a cold open against its target. Real time is what the user
+// waits; CPU time is steadier on a busy machine, so both are shown for the
+// warm runs (a cold run's CPU time is the parent's, so only real is shown).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
-            if (run.run_type == Run::RT_Iteration || mean) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Iteration || median) {
                 Times& entry = times[run.run_name.function_name];
-                if (mean || !entry.fromMean) {
-                    entry = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), mean};
+                if (median || !entry.fromMedian) {
+                    const auto peak = run.counters.find("peak_MiB");
+                    entry = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(),
+                             peak == run.counters.end() ? 0.0 : peak->second.value, median};
                 }
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    void PrintRatio() const {
-        const auto open = times.find("BM_OpenLevel");
-        const auto inflate = times.find("BM_InflateOnly");
-        if (open != times.end() && inflate != times.end() && inflate->second.real > 0.0 &&
-            inflate->second.cpu > 0.0) {
-            std::printf("open / inflate: %.2f real, %.2f CPU (target 1.30 or less)\n",
-                        open->second.real / inflate->second.real, open->second.cpu / inflate->second.cpu);
+    void PrintSummary() const {
+        const Times* open = Find("BM_OpenLevel");
+        const Times* inflate = Find("BM_InflateOnly");
+        if (open != nullptr && inflate != nullptr) {
+            std::printf("open / inflate, warm: %.2f real, %.2f CPU (target 1.30 or less)\n", open->real / inflate->real,
+                        open->cpu / inflate->cpu);
+        }
+        const Times* coldOpen = Find("BM_ColdOpen");
+        const Times* coldInflate = Find("BM_ColdInflate");
+        if (coldOpen != nullptr && coldInflate != nullptr) {
+            std::printf("open / inflate, cold (each the first of a fresh process): %.2f real (target 1.30 or less)\n",
+                        coldOpen->real / coldInflate->real);
+        }
+        if (coldOpen != nullptr) {
+            const WrittenLevel& level = TheLevel();
+            constexpr double kMiB = 1024.0 * 1024.0;
+            double inflated = 0.0;
+            for (uint32_t size : level.inflatedSize) {
+                inflated += size;
+            }
+            // One 32-bit page per whole 256 x 256 tile of the 32-bit block.
+            const double pages = static_cast<double>(level.inflatedSize[0] / trTextura::kPageBytes32 * trTextura::kPageBytes32);
+            std::printf("peak memory of a cold open: %.1f MiB (target 2 x (inflated %.1f MiB + pages %.1f MiB) = %.1f MiB)\n",
+                        coldOpen->peakMiB, inflated / kMiB, pages / kMiB, 2.0 * (inflated + pages) / kMiB);
         }
     }
 
@@ -288,21 +447,30 @@ private:
     struct Times {
         double real = 0.0;
         double cpu = 0.0;
-        bool fromMean = false;
+        double peakMiB = 0.0;
+        bool fromMedian = false;
     };
+    const Times* Find(const char* name) const {
+        const auto found = times.find(name);
+        return found != times.end() && found->second.real > 0.0 && found->second.cpu > 0.0 ? &found->second
+                                                                                             : nullptr;
+    }
     std::map<std::string, Times> times;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], kChildFlag) == 0) {
+        return RunColdChild(argv[2], argv[3]);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio();
+    reporter.PrintSummary();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,16 +1,34 @@
 // Frames per second of the software Direct3D as the viewer drives it: clear,
 // draw one textured mesh through the render device, present to a window.
 // The floor is clear + present alone.
+//
+// The peer: the identical frame (mesh, texture, camera, projection, culling,
+// size) drawn by Mesa's software OpenGL rasteriser, llvmpipe, through OSMesa,
+// on one rendering thread and on two. Mesa reads its thread count once per
+// process, so each peer run is a child process of this program; the child
+// also reports how many pixels of its picture agree with ours.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
 #include <utility>
 #include <cstdint>
 #include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
+
+#ifdef TR4_HAVE_OSMESA
+#include <GL/osmesa.h>
+#endif
 
 #include "platform/win32/MemoryWindow.h"
 #include "render/dxBuffer.h"
@@ -121,16 +139,277 @@ void ClearPresent(benchmark::State& state, Size size) {
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+
+#ifdef TR4_HAVE_OSMESA
+
+constexpr const char* kMesaChildFlag = "--llvmpipe-child";
+constexpr int kMesaThreadCounts[] = {0, 2};  // LP_NUM_THREADS: 0 draws on the calling thread
+
+// The frame of TexturedMesh drawn by OpenGL into memory: rows top to bottom,
+// each pixel a 32-bit A8R8G8B8 word like our frames.
+class MesaFrame {
+public:
+    MesaFrame(Size size, const dxDevice8& device, const dxBufferTextura& mesh, const std::vector<uint32_t>& page)
+        : size(size), pixels(static_cast<size_t>(size.width) * static_cast<size_t>(size.height)) {
+        context = OSMesaCreateContextExt(OSMESA_BGRA, 16, 0, 0, nullptr);
+        if (context == nullptr ||
+            !OSMesaMakeCurrent(context, pixels.data(), GL_UNSIGNED_BYTE, size.width, size.height)) {
+            return;
+        }
+        OSMesaPixelStore(OSMESA_Y_UP, 0);  // row 0 at the top, as Direct3D presents
+        SetUpState(device, page);
+        vertices = TriangleList(mesh);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glVertexPointer(3, GL_FLOAT, sizeof(TexturedVertex), &vertices.data()->x);
+        glTexCoordPointer(2, GL_FLOAT, sizeof(TexturedVertex), &vertices.data()->u);
+        ready = true;
+    }
+    ~MesaFrame() {
+        if (context != nullptr) {
+            OSMesaDestroyContext(context);
+        }
+    }
+    MesaFrame(const MesaFrame&) = delete;
+    MesaFrame& operator=(const MesaFrame&) = delete;
+
+    bool Ready() const { return ready; }
+
+    // Clear, draw, and wait until the picture is in memory.
+    void Draw() {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
+        glFinish();
+    }
+
+    const std::vector<uint32_t>& Pixels() const { return pixels; }
+
+private:
+    // Direct3D's matrices act on row vectors, so loaded as OpenGL's
+    // column-major matrices they act the same on column vectors. Direct3D's
+    // clip depth runs 0..w, OpenGL's -w..w: z' = 2z - w after the projection
+    // maps one onto the other, and the depth range 0..1 gives both the same
+    // stored depth.
+    void SetUpState(const dxDevice8& device, const std::vector<uint32_t>& page) {
+        D3DXMATRIX depthRemap;
+        D3DXMatrixIdentity(&depthRemap);
+        depthRemap.m[2][2] = 2.0f;
+        depthRemap.m[3][2] = -1.0f;
+        D3DXMATRIX projection;
+        D3DXMatrixMultiply(&projection, &device.GetProjection(), &depthRemap);
+        glViewport(0, 0, size.width, size.height);
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(&projection.m[0][0]);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(&device.GetView().m[0][0]);  // the world is the identity
+        glDepthRange(0.0, 1.0);
+        glClearDepth(1.0);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        const D3DCOLOR clear = device.GetClearColor();
+        glClearColor(static_cast<float>((clear >> 16) & 0xFF) / 255.0f, static_cast<float>((clear >> 8) & 0xFF) / 255.0f,
+                     static_cast<float>(clear & 0xFF) / 255.0f, 1.0f);
+        // Direct3D culls faces counter-clockwise on its screen. With rows
+        // stored top down, OSMesa draws upside down, which keeps the screen's
+        // winding: counter-clockwise faces are the front faces, culled.
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        glCullFace(GL_FRONT);
+        // Point sampling of level 0 with wrapping; the texel replaces the colour.
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 256, 0, GL_BGRA, GL_UNSIGNED_BYTE, page.data());
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        glEnable(GL_TEXTURE_2D);
+        glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+        glDisable(GL_LIGHTING);
+    }
+
+    // The mesh's built records in drawing order, each quad's strip (a, b, c,
+    // d) as the triangles (a, b, c) and (c, b, d), as a strip draws them.
+    static std::vector<TexturedVertex> TriangleList(const dxBufferTextura& mesh) {
+        const auto* records = static_cast<const TexturedVertex*>(mesh.GetVertexData());
+        std::vector<TexturedVertex> list;
+        size_t next = 0;
+        for (int32_t i = 0; i < mesh.GetBuiltPolygonCount(); ++i) {
+            const TexturedVertex* r = records + next;
+            if (mesh.GetPolygonFlags(i) & kPolygonQuad) {
+                list.insert(list.end(), {r[0], r[1], r[2], r[2], r[1], r[3]});
+                next += 4;
+            } else {
+                list.insert(list.end(), {r[0], r[1], r[2]});
+                next += 3;
+            }
+        }
+        return list;
+    }
+
+    Size size;
+    std::vector<uint32_t> pixels;
+    OSMesaContext context = nullptr;
+    std::vector<TexturedVertex> vertices;
+    bool ready = false;
+};
+
+// Share of pixels whose colour (alpha aside) is the same in both frames.
+double Agreement(const std::vector<uint32_t>& ours, const std::vector<uint32_t>& theirs) {
+    if (ours.size() != theirs.size() || ours.empty()) {
+        return 0.0;
+    }
+    size_t same = 0;
+    for (size_t i = 0; i < ours.size(); ++i) {
+        same += ((ours[i] ^ theirs[i]) & 0x00FFFFFFu) == 0 ? 1 : 0;
+    }
+    return static_cast<double>(same) / static_cast<double>(ours.size());
+}
+
+// The child: draws the frame with llvmpipe for about a second and prints
+// "seconds_per_frame agreement coverage".
+int RunMesaChild(Size size) {
+    Viewer viewer(size);
+    const std::vector<uint32_t> pixels = PagePixels();
+    IDirect3DTexture8* page = viewer.device->CreateTexture(256, 256, D3DFMT_A8R8G8B8, pixels.data());
+    std::unique_ptr<dxBufferTextura> mesh = MakeMesh(*viewer.device, page, size);
+    viewer.device->Clear(true);
+    viewer.device->DrawBuffer(mesh.get(), 0);
+    viewer.device->Present();
+    MesaFrame mesa(size, *viewer.device, *mesh, pixels);
+    if (!mesa.Ready()) {
+        return 1;
+    }
+    using Clock = std::chrono::steady_clock;
+    for (int i = 0; i < 20; ++i) {
+        mesa.Draw();  // warm-up: shader compilation and thread start
+    }
+    int frames = 0;
+    const Clock::time_point start = Clock::now();
+    double seconds = 0.0;
+    while (seconds < 1.0) {
+        mesa.Draw();
+        ++frames;
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    std::printf("%.9f %.6f %.6f\n", seconds / frames, Agreement(viewer.window.Frame(), mesa.Pixels()),
+                CoveredShare(viewer.window));
+    mesh.reset();
+    page->Release();
+    return 0;
+}
+
+std::string SelfPath() {
+    std::array<char, 4096> path{};
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
+    return length > 0 ? std::string(path.data(), static_cast<std::size_t>(length)) : std::string();
+}
+
+// Each iteration is one child run; its time per frame is the iteration time.
+void MesaMesh(benchmark::State& state, Size size, int threads) {
+    const std::string command = "LP_NUM_THREADS=" + std::to_string(threads) + " '" + SelfPath() + "' " +
+                                kMesaChildFlag + " " + std::to_string(size.width) + " " +
+                                std::to_string(size.height);
+    double agreement = 0.0;
+    double coverage = 0.0;
+    for (auto _ : state) {
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+        double secondsPerFrame = 0.0;
+        if (!pipe || std::fscanf(pipe.get(), "%lf %lf %lf", &secondsPerFrame, &agreement, &coverage) != 3) {
+            state.SkipWithError("the llvmpipe child failed");
+            return;
+        }
+        state.SetIterationTime(secondsPerFrame);
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["agreement_pct"] = 100.0 * agreement;
+    state.counters["coverage"] = coverage;
+}
+
+#endif  // TR4_HAVE_OSMESA
+
+// Prints, per size, our frame rate against llvmpipe's best on the same
+// frame, from the median of repetitions when there are several.
+class PeerReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type == Run::RT_Iteration || median) && !run.error_occurred) {
+                Entry& entry = entries[run.run_name.function_name];
+                if (median || !entry.fromMedian) {
+                    const auto agreement = run.counters.find("agreement_pct");
+                    entry = {run.GetAdjustedRealTime(), run.time_unit,
+                             agreement == run.counters.end() ? -1.0 : agreement->second.value, median};
+                }
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void PrintSummary() const {
+        constexpr const char* kOurs = "BM_TexturedMesh/";
+        constexpr const char* kPeer = "BM_LlvmpipeMesh/";
+        for (const auto& [name, ours] : entries) {
+            if (name.rfind(kOurs, 0) != 0) {
+                continue;
+            }
+            const std::string size = name.substr(std::strlen(kOurs));
+            const std::string peerPrefix = kPeer + size + "/";
+            double bestPeerFps = 0.0;
+            for (const auto& [peerName, peer] : entries) {
+                if (peerName.rfind(peerPrefix, 0) == 0) {
+                    std::printf("%s: ours %.0f fps, llvmpipe %s %.0f fps, ratio %.2f, pixels agreeing %.2f%%\n",
+                                size.c_str(), Fps(ours), peerName.c_str() + peerPrefix.size(), Fps(peer),
+                                Fps(ours) / Fps(peer), peer.agreementPct);
+                    bestPeerFps = std::max(bestPeerFps, Fps(peer));
+                }
+            }
+            if (bestPeerFps > 0.0) {
+                std::printf("%s: ours / llvmpipe's best = %.2f%s\n", size.c_str(), Fps(ours) / bestPeerFps,
+                            size == "337x377" ? " (target 3.00 or more)" : "");
+            }
+        }
+    }
+
+private:
+    struct Entry {
+        double time = 0.0;
+        benchmark::TimeUnit unit = benchmark::kNanosecond;
+        double agreementPct = -1.0;
+        bool fromMedian = false;
+    };
+    static double Fps(const Entry& entry) { return benchmark::GetTimeUnitMultiplier(entry.unit) / entry.time; }
+    std::map<std::string, Entry> entries;
+};
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef TR4_HAVE_OSMESA
+    if (argc == 4 && std::strcmp(argv[1], kMesaChildFlag) == 0) {
+        return RunMesaChild({std::atoi(argv[2]), std::atoi(argv[3])});
+    }
+#endif
     for (const Size& size : kSizes) {
         const std::string suffix = "/" + std::to_string(size.width) + "x" + std::to_string(size.height);
         benchmark::RegisterBenchmark(("BM_TexturedMesh" + suffix).c_str(), TexturedMesh, size)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("BM_ClearPresent" + suffix).c_str(), ClearPresent, size)->Unit(benchmark::kMicrosecond);
+#ifdef TR4_HAVE_OSMESA
+        for (int threads : kMesaThreadCounts) {
+            benchmark::RegisterBenchmark(("BM_LlvmpipeMesh" + suffix + "/threads:" + std::to_string(threads)).c_str(),
+                                         MesaMesh, size, threads)
+                ->Unit(benchmark::kMicrosecond)
+                ->UseManualTime()
+                ->Iterations(3);
+        }
+#endif
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    PeerReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintSummary();
     benchmark::Shutdown();
     return 0;
 }

@@ -2,6 +2,10 @@
 // path of the viewer: load, mesh list, texture pages and uploaded buffers on
 // the software Direct3D, then one frame of the first mesh. A damaged file may
 // only end in a result or std::bad_alloc.
+//
+// The custom mutator works beneath the zlib streams (see ContainerMutator.h)
+// so that mutations reach the level-data walk instead of failing the stream
+// check; inputs that are not containers get libFuzzer's own mutations.
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,18 +14,22 @@
 #include <new>
 #include <string>
 
+#include "fuzz/ContainerMutator.h"
 #include "geometry/OpenLevel.h"
 #include "level/trLevel.h"
 #include "render/dxBuffer.h"
 #include "render/dxDevice8.h"
 
 // Damaged files may ask for more memory than the machine has; that must be
-// reported as std::bad_alloc, not end the process. Allocations above 1 GiB
-// are refused here: the sanitizer's bookkeeping for a lazily zeroed 4 GiB
-// array costs seconds, which would slow fuzzing to a crawl. The unit tests
-// load such files with those arrays really allocated.
+// reported as std::bad_alloc, not end the process. Allocations above 24 MiB
+// are refused here: the sanitizer poisons and unpoisons the shadow of every
+// large block, about a millisecond per 10 MiB even when the block is never
+// touched, which slowed fuzzing to a crawl (with a 1 GiB limit, most of the
+// time went there). Real levels inflate to less; the unit tests load files
+// declaring gigabytes with those arrays really allocated. (libFuzzer itself
+// makes one block of 21 MiB at start-up, hence not lower.)
 extern "C" const char* __asan_default_options() {
-    return "allocator_may_return_null=1:max_allocation_size_mb=1024";
+    return "allocator_may_return_null=1:max_allocation_size_mb=24";
 }
 
 namespace {
@@ -78,4 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const std::bad_alloc&) {
     }
     return 0;
+}
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
+    const size_t mutated = MutateContainer(data, size, maxSize, seed, LLVMFuzzerMutate);
+    return mutated != 0 ? mutated : LLVMFuzzerMutate(data, size, maxSize);
+}
+
+extern "C" size_t LLVMFuzzerCustomCrossOver(const uint8_t* first, size_t firstSize, const uint8_t* second,
+                                            size_t secondSize, uint8_t* out, size_t maxOutSize, unsigned int seed) {
+    return CrossOverContainers(first, firstSize, second, secondSize, out, maxOutSize, seed);
 }

@@ -1,5 +1,8 @@
-// Writes the seed corpus of fuzz_load_level: small levels made by the level
-// writer, whole and damaged, one file each, into the directory given.
+// Writes fuzz inputs made by the level writer, one file each, into the
+// directory given: the seed corpus of fuzz_load_level (small levels, whole
+// and damaged), its kept regressions (--regressions), or the level-data
+// blocks of both for fuzz_level_data (--level-data).
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -53,28 +56,44 @@ LevelDescription SmallLevel() {
     return level;
 }
 
-std::vector<std::pair<std::string, std::vector<uint8_t>>> Seeds() {
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds;
-    const auto add = [&seeds](std::string name, const LevelDescription& level) {
-        seeds.emplace_back(std::move(name), WriteLevelFile(level));
-    };
-    add("empty", LevelDescription{});
-    add("small", SmallLevel());
+using Named = std::vector<std::pair<std::string, LevelDescription>>;
+using NamedBytes = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+
+// A level whose pages exist in both depths, so faces find their page.
+LevelDescription TiledLevel() {
+    LevelDescription level = SmallLevel();
+    level.textiles32.clear();
+    level.textiles16.clear();
+    AppendSolidTile(level.textiles32, 4, 0xFF336699);
+    AppendSolidTile(level.textiles16, 2, 0x7C1F);
+    return level;
+}
+
+Named SeedLevels() {
+    Named seeds;
+    seeds.emplace_back("empty", LevelDescription{});
+    seeds.emplace_back("small", SmallLevel());
+    seeds.emplace_back("tiled", TiledLevel());
 
     LevelDescription shortChunk = SmallLevel();
     shortChunk.chunks[3].declaredSize = 4000;
-    add("short-inflating-level-data", shortChunk);
+    seeds.emplace_back("short-inflating-level-data", shortChunk);
     LevelDescription corrupt = SmallLevel();
     corrupt.chunks[0].corruptStream = true;
-    add("corrupt-textiles32", corrupt);
+    seeds.emplace_back("corrupt-textiles32", corrupt);
     LevelDescription cutBlock = SmallLevel();
     cutBlock.levelDataCut = 200;
-    add("level-data-cut", cutBlock);
+    seeds.emplace_back("level-data-cut", cutBlock);
     LevelDescription negative = SmallLevel();
     negative.rooms[0].countOverrides[RoomCount::Vertices] = 0xFFFF;
     negative.meshes[0].countOverrides[MeshCount::TexturedQuads] = -1;
-    add("negative-counts", negative);
+    seeds.emplace_back("negative-counts", negative);
+    return seeds;
+}
 
+NamedBytes Seeds() {
+    NamedBytes seeds;
+    for (const auto& [name, level] : SeedLevels()) seeds.emplace_back(name, WriteLevelFile(level));
     const std::vector<uint8_t> whole = WriteLevelFile(SmallLevel());
     seeds.emplace_back("cut-half", CutLevelFile(whole, whole.size() / 2));
     return seeds;
@@ -82,46 +101,71 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Seeds() {
 
 // Inputs that broke a straightforward reader, kept as regressions: each
 // declares sizes far beyond what the file holds.
-std::vector<std::pair<std::string, std::vector<uint8_t>>> Regressions() {
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> inputs;
-    const auto add = [&inputs](std::string name, const LevelDescription& level) {
-        inputs.emplace_back(std::move(name), WriteLevelFile(level));
-    };
+Named RegressionLevels() {
+    Named inputs;
     LevelDescription packed = SmallLevel();
     packed.chunks[0].packedSize = 0xFFFFFFF0u;
-    add("packed-size-4gib-allocated-4gib-buffer", packed);
+    inputs.emplace_back("packed-size-4gib-allocated-4gib-buffer", packed);
     LevelDescription declared = SmallLevel();
     for (ChunkOptions& chunk : declared.chunks) chunk.declaredSize = 0xFFFFFFFFu;
-    add("declared-sizes-4gib-touched-16gib", declared);
+    inputs.emplace_back("declared-sizes-4gib-touched-16gib", declared);
     LevelDescription meshWords = SmallLevel();
     meshWords.countOverrides[LevelCount::MeshData] = 0x7FFFFFFFu;
-    add("mesh-data-4gib-parsed-unfilled-words", meshWords);
+    inputs.emplace_back("mesh-data-4gib-parsed-unfilled-words", meshWords);
     LevelDescription textures = SmallLevel();
     textures.countOverrides[LevelCount::ObjectTextures] = 0x06000000u;
-    add("object-textures-100m-looped-on-exhausted-block", textures);
+    inputs.emplace_back("object-textures-100m-looped-on-exhausted-block", textures);
     LevelDescription overflow = SmallLevel();
     overflow.countOverrides[LevelCount::ObjectTextures] = 0xFFFFFFFFu;
-    add("object-textures-4g-records-160gib", overflow);
+    inputs.emplace_back("object-textures-4g-records-160gib", overflow);
     LevelDescription sectors = SmallLevel();
     sectors.rooms[0].numZSectors = 0xFFFF;
     sectors.rooms[0].numXSectors = 0xFFFF;
-    add("sectors-65535-squared-wrapped-product", sectors);
+    inputs.emplace_back("sectors-65535-squared-wrapped-product", sectors);
     return inputs;
+}
+
+NamedBytes Regressions() {
+    NamedBytes inputs;
+    for (const auto& [name, level] : RegressionLevels()) inputs.emplace_back(name, WriteLevelFile(level));
+    return inputs;
+}
+
+// The level-data blocks of every seed and regression level, for
+// fuzz_level_data. The first reserved byte picks the page depth there, so
+// each block comes in both. Levels that differ only
+// outside the block give it once.
+NamedBytes LevelDataBlocks() {
+    NamedBytes blocks;
+    const auto addVariants = [&blocks](const std::string& name, LevelDescription level) {
+        for (uint8_t depth = 0; depth < 2; ++depth) {
+            level.reserved = {depth, 0, 0, 0};
+            std::vector<uint8_t> block = EncodeLevelData(level);
+            const bool known = std::any_of(blocks.begin(), blocks.end(),
+                                           [&block](const auto& named) { return named.second == block; });
+            if (!known) blocks.emplace_back(name + (depth == 0 ? "-32bit" : "-16bit"), std::move(block));
+        }
+    };
+    for (const auto& [name, level] : SeedLevels()) addVariants(name, level);
+    for (const auto& [name, level] : RegressionLevels()) addVariants(name, level);
+    return blocks;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool regressions = argc == 3 && std::string(argv[1]) == "--regressions";
-    if (argc != 2 && !regressions) {
-        std::fprintf(stderr, "usage: %s [--regressions] DIRECTORY\n", argv[0]);
+    const std::string mode = argc == 3 ? argv[1] : "";
+    if (argc != 2 && mode != "--regressions" && mode != "--level-data") {
+        std::fprintf(stderr, "usage: %s [--regressions | --level-data] DIRECTORY\n", argv[0]);
         return 2;
     }
     const std::string directory = argv[argc - 1];
+    const NamedBytes inputs = mode == "--regressions" ? Regressions() : mode == "--level-data" ? LevelDataBlocks() : Seeds();
+    const std::string extension = mode == "--level-data" ? ".bin" : ".tr4";
     std::error_code error;
     std::filesystem::create_directories(directory, error);
-    for (const auto& [name, bytes] : regressions ? Regressions() : Seeds()) {
-        const std::string path = directory + "/" + name + ".tr4";
+    for (const auto& [name, bytes] : inputs) {
+        const std::string path = directory + "/" + name + extension;
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         if (!out) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "geometry/FaceTexture.h"
 #include "level/Lista_Mesh.h"
 #include "level/trLevel.h"
 #include "level/trTextura.h"
@@ -24,8 +25,8 @@ struct FaceConversion {
     std::array<int, Corners> recordOrder;
 };
 
-constexpr FaceConversion<4> kQuadConversion{0, 0xFFFF, {0, 1, 3, 2}};
-constexpr FaceConversion<3> kTriangleConversion{kPolygonCullCounterClockwise, 0x7FFF, {0, 1, 2}};
+constexpr FaceConversion<4> kQuadConversion{0, kQuadPageMask, {0, 1, 3, 2}};
+constexpr FaceConversion<3> kTriangleConversion{kPolygonCullCounterClockwise, kTrianglePageMask, {0, 1, 2}};
 
 struct TexCoord {
     float u, v;
@@ -53,23 +54,6 @@ void ApplyCoords(dxTrianguloTex& polygon, IDirect3DTexture8* page, const std::ar
     polygon.SetTextureCoords(page, c[0].u, c[0].v, c[1].u, c[1].v, c[2].u, c[2].v);
 }
 
-const trObjectTexture* FindObjectTexture(uint16_t texture, const trLevel& level) {
-    if (texture >= level.numObjectTextures || texture >= level.objectTextures.size()) {
-        return nullptr;
-    }
-    return &level.objectTextures[texture];
-}
-
-template <std::size_t Corners>
-bool IndicesInRange(const uint16_t (&indices)[Corners], const trMesh& mesh) {
-    for (uint16_t index : indices) {
-        if (index >= mesh.vertices.size()) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Null when there is no page set or no such page: the face is then built
 // without a texture.
 IDirect3DTexture8* FindPage(const trTextura* textures, uint16_t page) {
@@ -79,16 +63,32 @@ IDirect3DTexture8* FindPage(const trTextura* textures, uint16_t page) {
     return textures->Is32Bit() ? textures->GetPage32(page) : textures->GetPage16(page);
 }
 
-// The polygon of one face, or null for a face whose vertex index or object
-// texture is out of range (it is skipped rather than read outside an array).
+// A face whose vertex index or object texture is out of range is skipped
+// rather than read outside an array.
+template <class Face>
+bool FaceInRange(const Face& face, const trMesh& mesh, const trLevel& level) {
+    return FindObjectTexture(face.texture, level) != nullptr && IndicesInRange(face.indices, mesh);
+}
+
+template <class Face>
+std::size_t CountFacesInRange(const std::vector<Face>& faces, const trMesh& mesh, const trLevel& level) {
+    std::size_t count = 0;
+    for (const Face& face : faces) {
+        count += FaceInRange(face, mesh, level) ? 1 : 0;
+    }
+    return count;
+}
+
+// The polygon of one face, its records in the buffer's record block, or
+// null for a face out of range.
 template <class Polygon, class Face, std::size_t Corners>
 std::unique_ptr<Polygon> ConvertFace(const Face& face, const FaceConversion<Corners>& conversion, const trMesh& mesh,
-                                     const trLevel& level, const trTextura* textures) {
-    const trObjectTexture* objectTexture = FindObjectTexture(face.texture, level);
-    if (objectTexture == nullptr || !IndicesInRange(face.indices, mesh)) {
+                                     const trLevel& level, const trTextura* textures, dxBufferTextura& buffer) {
+    if (!FaceInRange(face, mesh, level)) {
         return nullptr;
     }
-    auto polygon = std::make_unique<Polygon>(conversion.flags);
+    const trObjectTexture* objectTexture = FindObjectTexture(face.texture, level);
+    auto polygon = std::make_unique<Polygon>(conversion.flags, buffer.NextRecordPlace(static_cast<int>(Corners)));
     IDirect3DTexture8* page = FindPage(textures, objectTexture->tile & conversion.pageMask);
     if (page != nullptr) {
         std::array<TexCoord, Corners> coords;
@@ -107,15 +107,20 @@ template <class Polygon, class Face, std::size_t Corners>
 void AddFaces(dxBufferTextura& buffer, const std::vector<Face>& faces, const FaceConversion<Corners>& conversion,
               const trMesh& mesh, const trLevel& level, const trTextura* textures) {
     for (const Face& face : faces) {
-        if (auto polygon = ConvertFace<Polygon>(face, conversion, mesh, level, textures)) {
+        if (auto polygon = ConvertFace<Polygon>(face, conversion, mesh, level, textures, buffer)) {
             buffer.AddPolygon(std::move(polygon));
         }
     }
 }
 
-// All quads first, then all triangles, each in record order.
+// All quads first, then all triangles, each in record order. The records of
+// all of them go into one block in build order, so the upload copies them
+// once, straight into the vertex buffer.
 void FillBuffer(dxBufferTextura& buffer, const trMesh& mesh, const trLevel& level, const trTextura* textures) {
-    buffer.ReservePolygons(mesh.texturedQuads.size() + mesh.texturedTriangles.size());
+    const std::size_t quads = CountFacesInRange(mesh.texturedQuads, mesh, level);
+    const std::size_t triangles = CountFacesInRange(mesh.texturedTriangles, mesh, level);
+    buffer.ReservePolygons(quads + triangles);
+    buffer.ReserveRecords(quads, triangles);
     AddFaces<dxCuadradoTex>(buffer, mesh.texturedQuads, kQuadConversion, mesh, level, textures);
     AddFaces<dxTrianguloTex>(buffer, mesh.texturedTriangles, kTriangleConversion, mesh, level, textures);
 }

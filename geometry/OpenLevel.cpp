@@ -1,6 +1,8 @@
 #include "geometry/OpenLevel.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "level/trLevel.h"
 #include "render/dxBuffer.h"
@@ -54,9 +56,14 @@ float ViewerAspect(int windowWidth, int windowHeight) {
     return static_cast<float>(windowWidth / std::max(1, windowHeight));
 }
 
+ProjectionParameters ViewerProjection(float aspect) {
+    return ProjectionParameters{kFieldOfViewY, aspect, kNearPlane, kFarPlane};
+}
+
 void SetUpViewerDevice(dxDevice8& device, float aspect) {
+    const ProjectionParameters projection = ViewerProjection(aspect);
     device.SetClearColor(255, 0, 255);
-    device.SetProjection(kNearPlane, kFarPlane, aspect, kFieldOfViewY);
+    device.SetProjection(projection.zNear, projection.zFar, projection.aspect, projection.fovY);
 }
 
 OffscreenViewer::OffscreenViewer(int width, int height) : window(width, height) {
@@ -74,13 +81,44 @@ void AimViewerCamera(dxDevice8& device, const trMeshCentre& centre) {
     device.SetTarget(x, y, static_cast<float>(centre.z));
 }
 
+float AdvanceSpin(float spinAngle) {
+    const double sum = spinAngle + kSpinPerFrame;
+    if (!(static_cast<float>(sum) >= kSpinTurnBackFrom)) {
+        return static_cast<float>(sum);
+    }
+    // The turns are taken off the unrounded sum in double precision, so the
+    // one rounding is that of the small result.
+    constexpr double kTurn = 2.0 * std::numbers::pi;
+    return static_cast<float>(sum - kTurn * std::floor(sum / kTurn));
+}
+
 void RunViewerFrame(dxDevice8& device, float& spinAngle, const trMesh* mesh, dxBufferTextura* buffer) {
-    spinAngle = static_cast<float>(spinAngle + kSpinPerFrame);
+    spinAngle = AdvanceSpin(spinAngle);
     device.Clear(true);
     if (buffer != nullptr && mesh != nullptr) {
         buffer->Translate(static_cast<float>(mesh->centre.x), DisplayY(mesh->centre.y),
                           static_cast<float>(mesh->centre.z));
         buffer->RotateY(spinAngle);
+        device.DrawBuffer(buffer, 0);
+    }
+    device.Present();
+}
+
+void AimViewerCamera(dxDevice8& device, const ViewerCamera& camera) {
+    device.SetUp(camera.up.x, camera.up.y, camera.up.z);
+    device.SetEye(camera.eye.x, camera.eye.y, camera.eye.z);
+    device.SetTarget(camera.target.x, camera.target.y, camera.target.z);
+}
+
+// The buffer's calls multiply on the left, so the one made last acts first:
+// to the pivot, scale, spin, to the position (ModelPlacement::World).
+void DrawPlacedFrame(dxDevice8& device, float spinAngle, dxBufferTextura* buffer, const ModelPlacement& placement) {
+    device.Clear(true);
+    if (buffer != nullptr) {
+        buffer->Translate(placement.position.x, placement.position.y, placement.position.z);
+        buffer->RotateY(spinAngle);
+        buffer->Scale(placement.scale);
+        buffer->Translate(-placement.pivot.x, -placement.pivot.y, -placement.pivot.z);
         device.DrawBuffer(buffer, 0);
     }
     device.Present();

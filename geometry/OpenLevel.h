@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "geometry/Framing.h"
 #include "level/Lista_Mesh.h"
 #include "level/trTextura.h"
 #include "platform/win32/MemoryWindow.h"
@@ -54,6 +55,10 @@ constexpr int kViewerPanelHeight = 377;
 // division, then float (956 x 640 gives 1.0). A height below 1 counts as 1.
 float ViewerAspect(int windowWidth, int windowHeight);
 
+// The viewer's projection for an aspect ratio: near 0.1, far 3000, vertical
+// field of view pi/4 rounded to float32.
+ProjectionParameters ViewerProjection(float aspect);
+
 // Magenta clear colour and the viewer's projection with the given aspect.
 void SetUpViewerDevice(dxDevice8& device, float aspect);
 
@@ -72,6 +77,22 @@ struct OffscreenViewer {
 // Eye 1000 units along +z from the centre, looking at it; level y is negated.
 void AimViewerCamera(dxDevice8& device, const trMeshCentre& centre);
 
+// The spin after one more frame: 0.001 added and the sum rounded to float32,
+// exactly so for the first million frames and beyond. Once the angle reaches
+// kSpinTurnBackFrom it is brought back by whole turns into [0, 2 pi), which
+// leaves the mesh as it was (to float32 precision) and keeps the float32 steps
+// near 0.001: left growing, they would round to twice that past 16,384 and to
+// nothing past 32,768.
+constexpr float kSpinTurnBackFrom = 1024.0f;
+float AdvanceSpin(float spinAngle);
+
 // One frame: advance the spin, clear, draw the buffer (when given) turned by
 // the spin about its origin and moved to the mesh centre, present.
 void RunViewerFrame(dxDevice8& device, float& spinAngle, const trMesh* mesh, dxBufferTextura* buffer);
+
+// Views other than the viewer's own (framed, turned by the user): the
+// camera, and a frame that draws the buffer (when given) placed as the
+// placement says with the spin at spinAngle. AdvanceSpin is the step a frame
+// of RunViewerFrame adds.
+void AimViewerCamera(dxDevice8& device, const ViewerCamera& camera);
+void DrawPlacedFrame(dxDevice8& device, float spinAngle, dxBufferTextura* buffer, const ModelPlacement& placement);

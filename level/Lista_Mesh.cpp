@@ -1,5 +1,7 @@
 #include "level/Lista_Mesh.h"
 
+#include <limits>
+
 #include "level/ByteCursor.h"
 #include "render/dxBuffer.h"
 
@@ -10,15 +12,36 @@ void ReadValue(T& value, ByteCursor& cursor) {
     ReadBytes(&value, sizeof(T), cursor);
 }
 
+// Moves past n bytes exactly as ReadBytes would, without copying them.
+void SkipBytes(uint32_t n, ByteCursor& cursor) {
+    if (cursor.data == nullptr || cursor.offset > cursor.size) {
+        return;
+    }
+    if (cursor.size - cursor.offset < n) {
+        const uint32_t room = std::numeric_limits<uint32_t>::max() - cursor.offset;
+        cursor.offset = n > room ? std::numeric_limits<uint32_t>::max() : cursor.offset + n;
+        return;
+    }
+    cursor.offset += n;
+}
+
+// Whether a record's arrays are copied or only stepped over.
+enum class Arrays { Copy, Skip };
+
 // Reads count records into array when count is above 0; leaves it empty
 // otherwise. A refused read leaves the cursor exhausted, which the caller sees.
 template <typename T>
-void ReadArray(std::vector<T>& array, int32_t count, ByteCursor& cursor) {
+void ReadArray(std::vector<T>& array, int32_t count, ByteCursor& cursor, Arrays arrays) {
     if (count <= 0) {
         return;
     }
+    const auto byteCount = static_cast<uint32_t>(static_cast<size_t>(count) * sizeof(T));
+    if (arrays == Arrays::Skip) {
+        SkipBytes(byteCount, cursor);
+        return;
+    }
     array.resize(static_cast<size_t>(count));
-    ReadBytes(array.data(), static_cast<uint32_t>(static_cast<size_t>(count) * sizeof(T)), cursor);
+    ReadBytes(array.data(), byteCount, cursor);
 }
 
 bool CursorExhausted(const ByteCursor& cursor) {
@@ -28,7 +51,7 @@ bool CursorExhausted(const ByteCursor& cursor) {
 // Reads one record at the cursor. Returns null when the record's data runs
 // past the end of the block. A missing filler after complete data is no loss,
 // so such a record is kept.
-std::unique_ptr<trMesh> ReadMesh(ByteCursor& cursor) {
+std::unique_ptr<trMesh> ReadMesh(ByteCursor& cursor, Arrays arrays) {
     const uint32_t start = cursor.offset;
     auto mesh = std::make_unique<trMesh>();
     ReadValue(mesh->centre.x, cursor);
@@ -36,14 +59,14 @@ std::unique_ptr<trMesh> ReadMesh(ByteCursor& cursor) {
     ReadValue(mesh->centre.z, cursor);
     ReadValue(mesh->radius, cursor);
     ReadValue(mesh->numVertices, cursor);
-    ReadArray(mesh->vertices, mesh->numVertices, cursor);
+    ReadArray(mesh->vertices, mesh->numVertices, cursor, arrays);
     ReadValue(mesh->numNormals, cursor);
-    ReadArray(mesh->normals, mesh->numNormals, cursor);
-    ReadArray(mesh->lights, -static_cast<int32_t>(mesh->numNormals), cursor);
+    ReadArray(mesh->normals, mesh->numNormals, cursor, arrays);
+    ReadArray(mesh->lights, -static_cast<int32_t>(mesh->numNormals), cursor, arrays);
     ReadValue(mesh->numTexturedQuads, cursor);
-    ReadArray(mesh->texturedQuads, mesh->numTexturedQuads, cursor);
+    ReadArray(mesh->texturedQuads, mesh->numTexturedQuads, cursor, arrays);
     ReadValue(mesh->numTexturedTriangles, cursor);
-    ReadArray(mesh->texturedTriangles, mesh->numTexturedTriangles, cursor);
+    ReadArray(mesh->texturedTriangles, mesh->numTexturedTriangles, cursor, arrays);
     if (CursorExhausted(cursor)) {
         return nullptr;
     }
@@ -114,7 +137,7 @@ int ParseMeshes(const uint8_t* data, uint32_t byteCount, Lista_Mesh*& list,
     list = new Lista_Mesh();
     while (cursor.offset < byteCount) {
         const uint32_t start = cursor.offset;
-        std::unique_ptr<trMesh> mesh = ReadMesh(cursor);
+        std::unique_ptr<trMesh> mesh = ReadMesh(cursor, Arrays::Copy);
         if (!mesh) {
             break;
         }
@@ -124,4 +147,23 @@ int ParseMeshes(const uint8_t* data, uint32_t byteCount, Lista_Mesh*& list,
         list->Append(std::move(mesh));
     }
     return 1;
+}
+
+MeshRecordFit FitMeshRecords(const uint8_t* data, uint32_t byteCount) {
+    MeshRecordFit fit;
+    if (byteCount == 0 || data == nullptr) {
+        return fit;
+    }
+    ByteCursor cursor;
+    InitCursor(cursor, byteCount, data);
+    while (cursor.offset < byteCount) {
+        const uint32_t start = cursor.offset;
+        if (!ReadMesh(cursor, Arrays::Skip)) {
+            fit.lastDropped = true;
+            fit.droppedAt = start;
+            break;
+        }
+        ++fit.kept;
+    }
+    return fit;
 }

@@ -104,3 +104,13 @@ private:
 // offset of each kept record is appended to it, in list order.
 int ParseMeshes(const uint8_t* data, uint32_t byteCount, Lista_Mesh*& list,
                 std::vector<uint32_t>* recordOffsets = nullptr);
+
+// How ParseMeshes splits the same block, found without copying anything: the
+// number of records it keeps, and whether it drops a last record that does
+// not fit, with the offset at which that record starts.
+struct MeshRecordFit {
+    int32_t kept = 0;
+    bool lastDropped = false;
+    uint32_t droppedAt = 0;
+};
+MeshRecordFit FitMeshRecords(const uint8_t* data, uint32_t byteCount);

@@ -5,12 +5,54 @@
 // unsigned arithmetic, the same count the read uses, so a wrap stays in
 // bounds) before the read, so a refused read leaves it allocated and zero.
 // An array whose condition fails keeps what it held.
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "level/ByteCursor.h"
+#include "level/Lista_Mesh.h"
 #include "level/trLevel.h"
 
 namespace {
+
+bool Exhausted(const ByteCursor& cursor) { return cursor.offset > cursor.size; }
+
+// Notes the first part of the walk in which the block ran out: the first
+// refused read leaves the cursor exhausted for good (or the block has no
+// data at all), so checking after each part finds it.
+class Walk {
+public:
+    explicit Walk(const ByteCursor& cursor) : cursor(cursor) {}
+
+    template <typename Read>
+    void Part(const char* name, Read read) {
+        const uint32_t start = cursor.offset;
+        read();
+        Note(name, start);
+    }
+
+    void Note(const std::string& name, uint32_t start) {
+        if (!ranOutIn && (cursor.data == nullptr || Exhausted(cursor))) {
+            ranOutIn = name;
+            ranOutStart = start;
+        }
+    }
+
+    std::optional<LevelDamage> Damage() const {
+        if (!ranOutIn) {
+            return std::nullopt;
+        }
+        return LevelDamage{DamageKind::LevelDataEnds, *ranOutIn,
+                           "a block of " + std::to_string(cursor.size) + " bytes, this part from byte " +
+                               std::to_string(ranOutStart)};
+    }
+
+private:
+    const ByteCursor& cursor;
+    std::optional<std::string> ranOutIn;
+    uint32_t ranOutStart = 0;
+};
 
 template <typename Field>
 void ReadField(Field& field, ByteCursor& cursor) {
@@ -37,6 +79,7 @@ void ReadCountedArray(OwnedBytes& array, uint32_t& count, uint32_t recordSize, W
 
 // A run of 32-bit counts each followed by its array.
 struct CountedArray {
+    const char* name;  // for damage reports
     uint32_t trLevel::*count;
     OwnedBytes& (*array)(trLevel&);
     uint32_t recordSize;
@@ -49,42 +92,43 @@ OwnedBytes& ArrayOf(trLevel& level) {
 }
 
 template <typename Table>
-void ReadCountedArrays(trLevel& level, const Table& table, ByteCursor& cursor) {
+void ReadCountedArrays(trLevel& level, const Table& table, ByteCursor& cursor, Walk& walk) {
     for (const CountedArray& row : table) {
-        ReadCountedArray(row.array(level), level.*row.count, row.recordSize, row.when, cursor);
+        walk.Part(row.name,
+                  [&] { ReadCountedArray(row.array(level), level.*row.count, row.recordSize, row.when, cursor); });
     }
 }
 
 constexpr CountedArray kAnimationTables[] = {
-    {&trLevel::numMeshPointers, ArrayOf<&trLevel::meshPointers>, 4, When::Always},
-    {&trLevel::numAnimations, ArrayOf<&trLevel::animations>, 40, When::Always},
-    {&trLevel::numStateChanges, ArrayOf<&trLevel::stateChanges>, 6, When::Always},
-    {&trLevel::numAnimDispatches, ArrayOf<&trLevel::animDispatches>, 8, When::Always},
-    {&trLevel::numAnimCommands, ArrayOf<&trLevel::animCommands>, 2, When::Always},
-    {&trLevel::numMeshTrees, ArrayOf<&trLevel::meshTrees>, 4, When::Always},
-    {&trLevel::numFrames, ArrayOf<&trLevel::frames>, 2, When::Always},
-    {&trLevel::numMoveables, ArrayOf<&trLevel::moveables>, 18, When::Always},
-    {&trLevel::numStaticMeshes, ArrayOf<&trLevel::staticMeshes>, 32, When::Always},
+    {"mesh pointers", &trLevel::numMeshPointers, ArrayOf<&trLevel::meshPointers>, 4, When::Always},
+    {"animations", &trLevel::numAnimations, ArrayOf<&trLevel::animations>, 40, When::Always},
+    {"state changes", &trLevel::numStateChanges, ArrayOf<&trLevel::stateChanges>, 6, When::Always},
+    {"animation dispatches", &trLevel::numAnimDispatches, ArrayOf<&trLevel::animDispatches>, 8, When::Always},
+    {"animation commands", &trLevel::numAnimCommands, ArrayOf<&trLevel::animCommands>, 2, When::Always},
+    {"mesh trees", &trLevel::numMeshTrees, ArrayOf<&trLevel::meshTrees>, 4, When::Always},
+    {"frames", &trLevel::numFrames, ArrayOf<&trLevel::frames>, 2, When::Always},
+    {"moveables", &trLevel::numMoveables, ArrayOf<&trLevel::moveables>, 18, When::Always},
+    {"static meshes", &trLevel::numStaticMeshes, ArrayOf<&trLevel::staticMeshes>, 32, When::Always},
 };
 
 constexpr CountedArray kSpriteToBoxTables[] = {
-    {&trLevel::numSpriteTextures, ArrayOf<&trLevel::spriteTextures>, 16, When::IfNotZero},
-    {&trLevel::numSpriteSequences, ArrayOf<&trLevel::spriteSequences>, 8, When::IfNotZero},
-    {&trLevel::numCameras, ArrayOf<&trLevel::cameras>, 16, When::IfNotZero},
-    {&trLevel::numFlybyCameras, ArrayOf<&trLevel::flybyCameras>, 40, When::IfNotZero},
-    {&trLevel::numSoundSources, ArrayOf<&trLevel::soundSources>, 16, When::IfNotZero},
-    {&trLevel::numBoxes, ArrayOf<&trLevel::boxes>, 8, When::IfNotZero},
-    {&trLevel::numOverlaps, ArrayOf<&trLevel::overlaps>, 2, When::IfNotZero},
+    {"sprite textures", &trLevel::numSpriteTextures, ArrayOf<&trLevel::spriteTextures>, 16, When::IfNotZero},
+    {"sprite sequences", &trLevel::numSpriteSequences, ArrayOf<&trLevel::spriteSequences>, 8, When::IfNotZero},
+    {"cameras", &trLevel::numCameras, ArrayOf<&trLevel::cameras>, 16, When::IfNotZero},
+    {"flyby cameras", &trLevel::numFlybyCameras, ArrayOf<&trLevel::flybyCameras>, 40, When::IfNotZero},
+    {"sound sources", &trLevel::numSoundSources, ArrayOf<&trLevel::soundSources>, 16, When::IfNotZero},
+    {"boxes", &trLevel::numBoxes, ArrayOf<&trLevel::boxes>, 8, When::IfNotZero},
+    {"overlaps", &trLevel::numOverlaps, ArrayOf<&trLevel::overlaps>, 2, When::IfNotZero},
 };
 
 constexpr CountedArray kItemTables[] = {
-    {&trLevel::numItems, ArrayOf<&trLevel::items>, 24, When::IfNotZero},
-    {&trLevel::numAIObjects, ArrayOf<&trLevel::aiObjects>, 24, When::IfNotZero},
+    {"items", &trLevel::numItems, ArrayOf<&trLevel::items>, 24, When::IfNotZero},
+    {"AI objects", &trLevel::numAIObjects, ArrayOf<&trLevel::aiObjects>, 24, When::IfNotZero},
 };
 
 constexpr CountedArray kSoundTables[] = {
-    {&trLevel::numSoundDetails, ArrayOf<&trLevel::soundDetails>, 8, When::IfNotZero},
-    {&trLevel::numSampleIndices, ArrayOf<&trLevel::sampleIndices>, 4, When::IfNotZero},
+    {"sound details", &trLevel::numSoundDetails, ArrayOf<&trLevel::soundDetails>, 8, When::IfNotZero},
+    {"sample indices", &trLevel::numSampleIndices, ArrayOf<&trLevel::sampleIndices>, 4, When::IfNotZero},
 };
 
 // A room's signed count: its array is read only when the count is above 0.
@@ -127,18 +171,18 @@ void ReadRoom(trRoom& room, ByteCursor& cursor) {
     }
 }
 
-void ReadRooms(trLevel& level, ByteCursor& cursor) {
-    ReadField(level.numRooms, cursor);
+void ReadRooms(trLevel& level, ByteCursor& cursor, Walk& walk) {
+    walk.Part("room count", [&] { ReadField(level.numRooms, cursor); });
     if (level.numRooms == 0) {
         return;
     }
     level.rooms = std::vector<trRoom>(level.numRooms);
-    for (trRoom& room : level.rooms) {
-        ReadRoom(room, cursor);
+    for (std::size_t i = 0; i < level.rooms.size(); ++i) {
+        const uint32_t start = cursor.offset;
+        ReadRoom(level.rooms[i], cursor);
+        walk.Note("room " + std::to_string(i), start);
     }
 }
-
-bool Exhausted(const ByteCursor& cursor) { return cursor.offset > cursor.size; }
 
 void ReadObjectTexture(trObjectTexture& texture, ByteCursor& cursor) {
     ReadField(texture.attribute, cursor);
@@ -167,6 +211,81 @@ void ReadObjectTextures(trLevel& level, ByteCursor& cursor) {
     }
 }
 
+// Moves the cursor n bytes on without copying; false, leaving the cursor
+// as it was, when fewer bytes are left (or it is already exhausted).
+bool Skip(ByteCursor& cursor, uint32_t n) {
+    if (cursor.data == nullptr || Exhausted(cursor) || cursor.size - cursor.offset < n) {
+        return false;
+    }
+    cursor.offset += n;
+    return true;
+}
+
+bool SkipCountedArray(ByteCursor& cursor, const CountedArray& row) {
+    uint32_t count = 0;
+    return ReadBytes(&count, sizeof(count), cursor) == kReadDone &&
+           (count == 0 || Skip(cursor, count * row.recordSize));
+}
+
+// Many custom levels hold numDemoData = 2048 and then a sound map of 2048
+// entries in place of the demo data and the 370-entry map. Taken only when
+// the specified reading runs out at the sound map (the demo data was read
+// whole, the 740 bytes are not there) and the long map, the sound details,
+// the sample indices and the end marker end exactly at the end of the
+// block. atDemoData is the cursor right after numDemoData.
+bool HoldsLongSoundMap(const trLevel& level, ByteCursor atDemoData, const ByteCursor& afterDemoData) {
+    const bool ranOutAtSoundMap = !Exhausted(afterDemoData) && afterDemoData.data != nullptr &&
+                                  afterDemoData.size - afterDemoData.offset < sizeof(level.soundMap);
+    if (level.numDemoData != kLongSoundMapEntries || !ranOutAtSoundMap) {
+        return false;
+    }
+    ByteCursor variant = atDemoData;
+    bool fits = Skip(variant, kLongSoundMapEntries * 2);
+    for (const CountedArray& row : kSoundTables) {
+        fits = fits && SkipCountedArray(variant, row);
+    }
+    return fits && Skip(variant, sizeof(level.endMarker)) && variant.offset == variant.size;
+}
+
+// The sound map of whichever layout the block holds. atDemoData is the
+// cursor right after numDemoData, cursor the one after the demo data.
+void ReadSoundMap(trLevel& level, const ByteCursor& atDemoData, ByteCursor& cursor) {
+    if (HoldsLongSoundMap(level, atDemoData, cursor)) {
+        cursor = atDemoData;
+        ReadField(level.soundMap, cursor);
+        Skip(cursor, (kLongSoundMapEntries - kSoundMapEntries) * 2);
+        level.soundMapEntries = kLongSoundMapEntries;
+    } else {
+        ReadField(level.soundMap, cursor);
+        level.soundMapEntries = kSoundMapEntries;
+    }
+}
+
+bool IsWalkDamage(const LevelDamage& damage) {
+    return damage.kind == DamageKind::LevelDataEnds || damage.kind == DamageKind::MeshRecordDropped;
+}
+
+// Replaces what an earlier parse of the record noted with what this one
+// found: where the block ran out, and a last mesh record that the mesh list
+// will drop. A block left with no bytes by the container is already noted.
+void NoteWalkDamage(trLevel& level, const Walk& walk) {
+    std::erase_if(level.damage, IsWalkDamage);
+    const bool noBlock = std::any_of(level.damage.begin(), level.damage.end(), [](const LevelDamage& damage) {
+        return damage.kind == DamageKind::NoLevelData;
+    });
+    if (std::optional<LevelDamage> ranOut = walk.Damage(); ranOut && !noBlock) {
+        level.damage.push_back(*ranOut);
+    }
+    const auto meshBytes =
+        static_cast<uint32_t>(std::min<std::size_t>(level.meshDataBytes, level.meshData.byteCount()));
+    const MeshRecordFit fit = FitMeshRecords(level.meshData.bytes(), meshBytes);
+    if (fit.lastDropped) {
+        level.damage.push_back({DamageKind::MeshRecordDropped, "mesh " + std::to_string(fit.kept),
+                                "it starts at byte " + std::to_string(fit.droppedAt) + " of the " +
+                                    std::to_string(meshBytes) + " bytes of mesh data"});
+    }
+}
+
 }  // namespace
 
 static_assert(sizeof(trObjectTextureCorner) == 4);
@@ -175,25 +294,44 @@ int ParseLevelData(trLevel* level) {
     ByteCursor cursor;
     InitCursor(cursor, level->levelDataSize, level->levelData.bytes());
 
-    ReadField(level->reserved, cursor);
-    ReadRooms(*level, cursor);
-    ReadCountedArray(level->floorData, level->numFloorData, 2, When::IfNotZero, cursor);
-    ReadField(level->numMeshData, cursor);
-    const bool meshDataRead = ReadArray(level->meshData, level->numMeshData, 2, cursor);
-    level->meshDataBytes = meshDataRead ? static_cast<uint32_t>(level->meshData.byteCount()) : 0;
-    ReadCountedArrays(*level, kAnimationTables, cursor);
-    ReadField(level->spriteMarker, cursor);
-    ReadCountedArrays(*level, kSpriteToBoxTables, cursor);
-    if (level->numBoxes != 0) {
-        ReadArray(level->zones, level->numBoxes, 20, cursor);
-    }
-    ReadCountedArray(level->animatedTextures, level->numAnimatedTextures, 2, When::IfNotZero, cursor);
-    ReadField(level->textureMarker, cursor);
-    ReadObjectTextures(*level, cursor);
-    ReadCountedArrays(*level, kItemTables, cursor);
-    ReadUnsignedCountedArray(level->demoData, level->numDemoData, 2, cursor);
-    ReadField(level->soundMap, cursor);
-    ReadCountedArrays(*level, kSoundTables, cursor);
-    ReadField(level->endMarker, cursor);
+    Walk walk(cursor);
+    trLevel& record = *level;
+
+    walk.Part("reserved field", [&] { ReadField(record.reserved, cursor); });
+    ReadRooms(record, cursor, walk);
+    walk.Part("floor data",
+              [&] { ReadCountedArray(record.floorData, record.numFloorData, 2, When::IfNotZero, cursor); });
+    walk.Part("mesh data", [&] {
+        ReadField(record.numMeshData, cursor);
+        const bool meshDataRead = ReadArray(record.meshData, record.numMeshData, 2, cursor);
+        record.meshDataBytes = meshDataRead ? static_cast<uint32_t>(record.meshData.byteCount()) : 0;
+    });
+    ReadCountedArrays(record, kAnimationTables, cursor, walk);
+    walk.Part("sprite marker", [&] { ReadField(record.spriteMarker, cursor); });
+    ReadCountedArrays(record, kSpriteToBoxTables, cursor, walk);
+    walk.Part("zones", [&] {
+        if (record.numBoxes != 0) {
+            ReadArray(record.zones, record.numBoxes, 20, cursor);
+        }
+    });
+    walk.Part("animated textures", [&] {
+        ReadCountedArray(record.animatedTextures, record.numAnimatedTextures, 2, When::IfNotZero, cursor);
+    });
+    walk.Part("texture marker", [&] { ReadField(record.textureMarker, cursor); });
+    walk.Part("object textures", [&] { ReadObjectTextures(record, cursor); });
+    ReadCountedArrays(record, kItemTables, cursor, walk);
+    ByteCursor atDemoData;
+    walk.Part("demo data", [&] {
+        ReadField(record.numDemoData, cursor);
+        atDemoData = cursor;
+        if (record.numDemoData != 0) {
+            ReadArray(record.demoData, record.numDemoData, 2, cursor);
+        }
+    });
+    walk.Part("sound map", [&] { ReadSoundMap(record, atDemoData, cursor); });
+    ReadCountedArrays(record, kSoundTables, cursor, walk);
+    walk.Part("end marker", [&] { ReadField(record.endMarker, cursor); });
+
+    NoteWalkDamage(record, walk);
     return 1;
 }

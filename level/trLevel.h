@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "level/LevelDamage.h"
 #include "level/OwnedArray.h"
 
 // A fixed-size record kept exactly as the level-data block holds it.
@@ -41,6 +42,9 @@ using trAIObject = trRawRecord<24>;
 using trSoundDetail = trRawRecord<8>;
 
 constexpr std::size_t kSoundMapEntries = 370;
+// Entries of the longer sound map that many custom levels hold in place of
+// the demo data and the sound map (numDemoData is then 2048).
+constexpr std::size_t kLongSoundMapEntries = 2048;
 
 // One room. Signed counts above 0, and unsigned counts other than 0, own an
 // array of that many records; sectors always own numZSectors * numXSectors.
@@ -181,10 +185,22 @@ struct trLevel {
     // its read succeeded, 0 when the block ran out first. The mesh list is
     // parsed from these bytes only.
     uint32_t meshDataBytes = 0;
+
+    // Which sound map the block holds: kSoundMapEntries, or
+    // kLongSoundMapEntries when numDemoData is 2048 and the block only reads
+    // to its exact end with those 4,096 bytes taken as the sound map. Then
+    // soundMap holds its first 370 entries, demoData all 2048 of them, and
+    // the sound details and sample indices are read after them.
+    uint32_t soundMapEntries = kSoundMapEntries;
+
+    // What the last load noticed to be damaged, in the order it was found;
+    // empty for a whole level. The values above stay as they were read.
+    std::vector<LevelDamage> damage;
 };
 
 // Reads the level file at path into level. Returns 0, leaving level as it
-// was, when the file cannot be opened; otherwise 1, whatever the file holds.
+// was, when the file cannot be opened or is not a regular file (a directory,
+// a device); otherwise 1, whatever the file holds.
 // Throws std::bad_alloc when a declared size cannot be allocated.
 int LoadLevelFile(const char* path, trLevel* level);
 

@@ -42,7 +42,7 @@ int trTextura::CreatePages32(dxDevice8* device) {
 }
 
 int trTextura::CreatePages16(dxDevice8* device) {
-    static constexpr PageSet kSet{D3DFMT_R5G6B5, kPageBytes16, &trLevel::textiles16, &trLevel::textiles16Size};
+    static constexpr PageSet kSet{D3DFMT_A1R5G5B5, kPageBytes16, &trLevel::textiles16, &trLevel::textiles16Size};
     const int result = CreatePages(device, kSet, pages16);
     if (result == 0) {
         is32Bit = false;

@@ -24,7 +24,8 @@ public:
     trTextura& operator=(const trTextura&) = delete;
 
     // Create the page set of one depth: D3DFMT_A8R8G8B8 from textiles32, or
-    // D3DFMT_R5G6B5 from textiles16. Return E_FAIL, changing nothing, without
+    // D3DFMT_A1R5G5B5 from textiles16 (the 16-bit tiles of real levels are
+    // 1-5-5-5 pixels). Return E_FAIL, changing nothing, without
     // a device; otherwise 0. A page whose tile is not wholly inside its block,
     // or whose texture cannot be made, stays null. Calling one again replaces
     // (and releases) the pages it made before.

@@ -11,6 +11,23 @@ constexpr int32_t kTexturedFVF = D3DFVF_XYZ | D3DFVF_TEX1;
 // Most vertices a buffer takes, so that its size in bytes fits Build's result.
 constexpr int32_t kMaxVertexCount = INT32_MAX / static_cast<int32_t>(sizeof(TexturedVertex));
 
+// Whether the polygons' records already lie in the block, newest polygon
+// first, filling exactly vertexCount records: then the block is the array.
+bool LaidOutInBuildOrder(const std::vector<std::unique_ptr<dxPoligono>>& polygons, const TexturedVertex* block,
+                         std::size_t blockCount, int32_t vertexCount) {
+    if (block == nullptr || blockCount != static_cast<std::size_t>(vertexCount)) {
+        return false;
+    }
+    std::size_t next = 0;
+    for (auto polygon = polygons.rbegin(); polygon != polygons.rend(); ++polygon) {
+        if ((*polygon)->GetVertexData() != block + next) {
+            return false;
+        }
+        next += static_cast<std::size_t>(RecordCountOf((*polygon)->GetKind()));
+    }
+    return next == blockCount;
+}
+
 // Copies every polygon's records, newest polygon first, into a fresh array
 // of vertexCount records, and calls onPolygon(polygon, kind) for each
 // polygon. Each polygon is one block copy of its 3 or 4 records.
@@ -18,10 +35,11 @@ template <class Record, class OnPolygon>
 void CopyRecords(const std::vector<std::unique_ptr<dxPoligono>>& polygons, int32_t vertexCount,
                  RecordArray<Record>& array, OnPolygon onPolygon) {
     const std::size_t count = static_cast<std::size_t>(vertexCount);
-    array.records.reset();
-    array.records = std::make_unique_for_overwrite<Record[]>(count);
+    array.copy.reset();
+    array.copy = std::make_unique_for_overwrite<Record[]>(count);
+    array.records = array.copy.get();
     array.count = count;
-    Record* const records = array.records.get();
+    Record* const records = array.copy.get();
     std::size_t next = 0;
     for (auto polygon = polygons.rbegin(); polygon != polygons.rend(); ++polygon) {
         const PolygonKind kind = (*polygon)->GetKind();
@@ -136,11 +154,37 @@ void dxBufferColor8::RotateY(float angle) {
 
 void dxBufferColor8::MultiplyWorld(const D3DXMATRIX& transform) { D3DXMatrixMultiply(&world, &transform, &world); }
 
+void dxBufferColor8::Scale(float factor) {
+    D3DXMATRIX scaling;
+    D3DXMatrixScaling(&scaling, factor, factor, factor);
+    D3DXMatrixMultiply(&world, &scaling, &world);
+}
+
 void dxBufferColor8::ResetWorld() { D3DXMatrixIdentity(&world); }
 
 dxBufferTextura::dxBufferTextura() : dxBufferColor8(kTexturedFVF, sizeof(TexturedVertex)) {}
 
 bool dxBufferTextura::Holds(PolygonKind kind) const { return IsTexturedKind(kind); }
+
+void dxBufferTextura::ReserveRecords(std::size_t quadCount, std::size_t triangleCount) {
+    if (recordBlock.unplaced != recordBlock.count) {
+        return;  // polygons already live in the current block
+    }
+    const std::size_t count = quadCount * 4 + triangleCount * 3;
+    recordBlock.records = count == 0 ? nullptr : std::make_unique_for_overwrite<TexturedVertex[]>(count);
+    recordBlock.count = count;
+    recordBlock.unplaced = count;
+}
+
+TexturedVertex* dxBufferTextura::NextRecordPlace(int recordCount) {
+    const std::size_t wanted = static_cast<std::size_t>(recordCount);
+    if (recordCount < 1 || wanted > recordBlock.unplaced) {
+        return nullptr;
+    }
+    // Filled from the back: the polygon added last is polygon 0 of a build.
+    recordBlock.unplaced -= wanted;
+    return recordBlock.records.get() + recordBlock.unplaced;
+}
 
 int32_t dxBufferTextura::Build() {
     if (!dirty) {
@@ -151,10 +195,20 @@ int32_t dxBufferTextura::Build() {
     polygonTextures.reserve(polygonCount);
     polygonFlags.clear();
     polygonFlags.reserve(polygonCount);
-    CopyRecords(Polygons(), GetVertexCount(), texturedVertexArray, [this](const dxPoligono& polygon, PolygonKind kind) {
+    auto onPolygon = [this](const dxPoligono& polygon, PolygonKind kind) {
         polygonTextures.push_back(TextureOf(polygon, kind));
         polygonFlags.push_back(BuiltFlags(polygon, kind, true));
-    });
+    };
+    if (LaidOutInBuildOrder(Polygons(), recordBlock.records.get(), recordBlock.count, GetVertexCount())) {
+        texturedVertexArray.copy.reset();
+        texturedVertexArray.records = recordBlock.records.get();
+        texturedVertexArray.count = recordBlock.count;
+        for (auto polygon = Polygons().rbegin(); polygon != Polygons().rend(); ++polygon) {
+            onPolygon(**polygon, (*polygon)->GetKind());
+        }
+    } else {
+        CopyRecords(Polygons(), GetVertexCount(), texturedVertexArray, onPolygon);
+    }
     return GetVertexCount() * GetStride();
 }
 

@@ -19,13 +19,16 @@ constexpr int32_t kPolygonCullClockwise = 0x04;
 constexpr int32_t kPolygonCullCounterClockwise = 0x08;
 constexpr int32_t kPolygonTextured = 0x10;
 
-// Built vertex records: exactly as many as the last build wrote.
+// Built vertex records: exactly as many as the last build wrote, either in
+// a copy of their own or, when the polygons' records already lie in build
+// order in the buffer's record block, in that block itself.
 template <class Record>
 struct RecordArray {
-    std::unique_ptr<Record[]> records;
+    std::unique_ptr<Record[]> copy;
+    const Record* records = nullptr;
     std::size_t count = 0;
 
-    const void* Data() const { return records.get(); }
+    const void* Data() const { return records; }
 };
 
 // Coloured polygons (dxTriangulo, dxCuadrado): format XYZ | DIFFUSE, 16 bytes.
@@ -79,6 +82,8 @@ public:
     void RotateY(float angle);
     // Multiplies any transform into the world matrix, on the left like the two above.
     void MultiplyWorld(const D3DXMATRIX& transform);
+    // Multiplies a uniform scaling into the world matrix, on the left too.
+    void Scale(float factor);
     D3DXMATRIX GetWorld() const { return world; }
     void ResetWorld();
 
@@ -93,6 +98,16 @@ protected:
     // Flags word of a polygon of the given kind as built: its drawing bits,
     // the quad bit from its kind, and the textured bit when asked for.
     static int32_t BuiltFlags(const dxPoligono& polygon, PolygonKind kind, bool textured);
+
+    // Where the records of polygons made for this buffer go (see
+    // dxBufferTextura::ReserveRecords). Declared before the polygon list so
+    // that it outlives the polygons placed in it.
+    struct RecordBlock {
+        std::unique_ptr<TexturedVertex[]> records;
+        std::size_t count = 0;
+        std::size_t unplaced = 0;  // places not yet handed out, at the front
+    };
+    RecordBlock recordBlock;
 
     std::vector<int32_t> polygonFlags;
     bool dirty = false;
@@ -113,6 +128,18 @@ private:
 class dxBufferTextura : public dxBufferColor8 {
 public:
     dxBufferTextura();
+
+    // Makes one block for the records of the next quadCount quads and
+    // triangleCount triangles to be added, laid out in build order (the
+    // polygon added last first). Polygons made with the places that
+    // NextRecordPlace hands out keep their records in it, so that a build of
+    // exactly those polygons uses the block as its vertex array instead of
+    // copying. Replaces an earlier block only while no place of it was given.
+    void ReserveRecords(std::size_t quadCount, std::size_t triangleCount);
+    // The place for the records of the next polygon added, with recordCount
+    // (3 or 4) records: to be passed to the constructor of dxTrianguloTex or
+    // dxCuadradoTex. Null when the block has no room left.
+    TexturedVertex* NextRecordPlace(int recordCount);
 
     int32_t Build() override;
     const void* GetVertexData() const override;

@@ -19,6 +19,7 @@ size_t BytesPerPixel(D3DFORMAT format) {
         case D3DFMT_A8R8G8B8:
             return 4;
         case D3DFMT_R5G6B5:
+        case D3DFMT_A1R5G5B5:
             return 2;
         default:
             return 0;
@@ -78,8 +79,12 @@ HRESULT dxDevice8::SetTarget(float x, float y, float z) {
     return SetViewTransform();
 }
 
+HRESULT dxDevice8::SetUp(float x, float y, float z) {
+    up = D3DXVECTOR3(x, y, z);
+    return SetViewTransform();
+}
+
 HRESULT dxDevice8::SetViewTransform() {
-    const D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
     D3DXMatrixLookAtLH(&view, &eye, &target, &up);
     if (!d3dDevice) {
         return E_FAIL;

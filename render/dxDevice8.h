@@ -32,12 +32,14 @@ public:
     HRESULT SetProjection(float zNear, float zFar, float aspect, float fovY);
     HRESULT SetEye(float x, float y, float z);
     HRESULT SetTarget(float x, float y, float z);
+    // The camera's up direction, +y until set.
+    HRESULT SetUp(float x, float y, float z);
     const D3DXMATRIX& GetProjection() const { return projection; }
     const D3DXMATRIX& GetView() const { return view; }
 
     // A managed texture with a full mip chain whose level 0 gets the
     // width x height pixels (rows packed, 4 bytes a pixel for A8R8G8B8, 2 for
-    // R5G6B5). Null for another format, null pixels or any failure. The
+    // R5G6B5 and A1R5G5B5). Null for another format, null pixels or any failure. The
     // caller owns the one reference.
     IDirect3DTexture8* CreateTexture(int32_t width, int32_t height, D3DFORMAT format, const void* pixels);
 
@@ -59,4 +61,5 @@ private:
     D3DXMATRIX view;
     D3DXVECTOR3 target{0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 eye{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 up{0.0f, 1.0f, 0.0f};
 };

@@ -1,4 +1,24 @@
 #include "render/dxPoligono.h"
 
-// Defined here so the polygon classes' shared type information has one home.
-dxPoligono::~dxPoligono() = default;
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+dxPoligono::dxPoligono(int32_t flags, int32_t maxIndex, std::size_t recordSize, void* place)
+    : flags(flags), maxIndex(maxIndex), ownsRecords(place == nullptr), records(place) {
+    const std::size_t bytes = recordSize * static_cast<std::size_t>(maxIndex + 1);
+    if (ownsRecords) {
+        records = std::calloc(1, bytes);
+        if (records == nullptr) {
+            throw std::bad_alloc();
+        }
+    } else {
+        std::memset(records, 0, bytes);
+    }
+}
+
+dxPoligono::~dxPoligono() {
+    if (ownsRecords) {
+        std::free(records);
+    }
+}

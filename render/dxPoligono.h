@@ -56,16 +56,26 @@ public:
     int32_t GetVertexCount() const { return vertexCount; }
 
 protected:
-    dxPoligono(int32_t flags, int32_t maxIndex) : flags(flags), maxIndex(maxIndex) {}
+    // The polygon's maxIndex + 1 records of recordSize bytes start zeroed.
+    // They live at place, a block the polygon does not own and that outlives
+    // it (a buffer's record block, so that building the buffer need not copy
+    // them), or, with no place, in a block of the polygon's own. Either way
+    // they stay where they are for the polygon's life.
+    dxPoligono(int32_t flags, int32_t maxIndex, std::size_t recordSize, void* place);
+
+    template <class Record>
+    Record* Records() const {
+        return static_cast<Record*>(records);
+    }
 
     // Writes the position into records[vertexCount] and counts it, or fails
     // when all maxIndex + 1 records have a position.
     template <class Record>
-    HRESULT StorePosition(Record* records, float x, float y, float z) {
+    HRESULT StorePosition(float x, float y, float z) {
         if (vertexCount > maxIndex) {
             return E_FAIL;
         }
-        Record& record = records[vertexCount];
+        Record& record = Records<Record>()[vertexCount];
         record.x = x;
         record.y = y;
         record.z = z;
@@ -93,61 +103,50 @@ private:
     int32_t flags;
     int32_t vertexCount = 0;
     int32_t maxIndex;
+    bool ownsRecords;
+    void* records;
 };
 
-// Record storage of a triangle (3) or a quad (4). A coloured polygon uses the
-// coloured records; its textured subclass uses the same storage as textured
-// records, so a textured polygon carries no unused coloured records. Each
-// object only ever touches the member it was constructed with.
-template <int Count>
-union PolygonRecords {
-    ColouredVertex coloured[Count];
-    TexturedVertex textured[Count];
-};
-
-// Selects the textured records in the constructors of the coloured classes.
+// Selects the textured records in the constructors of the coloured classes;
+// a textured polygon carries no unused coloured records.
 struct TexturedRecordsTag {};
 
 class dxTriangulo : public dxPoligono {
 public:
-    explicit dxTriangulo(int32_t flags) : dxPoligono(flags, 2), records{.coloured = {}} {}
+    explicit dxTriangulo(int32_t flags) : dxPoligono(flags, 2, sizeof(ColouredVertex), nullptr) {}
 
-    void* GetVertexData() override { return records.coloured; }
-    HRESULT AddVertex(float x, float y, float z) override { return StorePosition(records.coloured, x, y, z); }
+    void* GetVertexData() override { return Records<ColouredVertex>(); }
+    HRESULT AddVertex(float x, float y, float z) override { return StorePosition<ColouredVertex>(x, y, z); }
     PolygonKind GetKind() const override { return PolygonKind::Triangle; }
 
 protected:
-    dxTriangulo(int32_t flags, TexturedRecordsTag) : dxPoligono(flags, 2), records{.textured = {}} {}
-    TexturedVertex* TexturedRecords() { return records.textured; }
-
-private:
-    PolygonRecords<3> records;
+    dxTriangulo(int32_t flags, TexturedRecordsTag, TexturedVertex* place)
+        : dxPoligono(flags, 2, sizeof(TexturedVertex), place) {}
 };
 
 class dxCuadrado : public dxPoligono {
 public:
-    explicit dxCuadrado(int32_t flags) : dxPoligono(flags, 3), records{.coloured = {}} {}
+    explicit dxCuadrado(int32_t flags) : dxPoligono(flags, 3, sizeof(ColouredVertex), nullptr) {}
 
-    void* GetVertexData() override { return records.coloured; }
-    HRESULT AddVertex(float x, float y, float z) override { return StorePosition(records.coloured, x, y, z); }
+    void* GetVertexData() override { return Records<ColouredVertex>(); }
+    HRESULT AddVertex(float x, float y, float z) override { return StorePosition<ColouredVertex>(x, y, z); }
     PolygonKind GetKind() const override { return PolygonKind::Quad; }
 
 protected:
-    dxCuadrado(int32_t flags, TexturedRecordsTag) : dxPoligono(flags, 3), records{.textured = {}} {}
-    TexturedVertex* TexturedRecords() { return records.textured; }
-
-private:
-    PolygonRecords<4> records;
+    dxCuadrado(int32_t flags, TexturedRecordsTag, TexturedVertex* place)
+        : dxPoligono(flags, 3, sizeof(TexturedVertex), place) {}
 };
 
 // A texture page is shared by many polygons and owned by the page set: the
 // polygon keeps a plain pointer and takes no reference.
 class dxTrianguloTex final : public dxTriangulo {
 public:
-    explicit dxTrianguloTex(int32_t flags) : dxTriangulo(flags, TexturedRecordsTag{}) {}
+    explicit dxTrianguloTex(int32_t flags) : dxTriangulo(flags, TexturedRecordsTag{}, nullptr) {}
+    // Records placed at place (3 of them, see dxPoligono's constructor).
+    dxTrianguloTex(int32_t flags, TexturedVertex* place) : dxTriangulo(flags, TexturedRecordsTag{}, place) {}
 
     void* GetVertexData() override { return TexturedRecords(); }
-    HRESULT AddVertex(float x, float y, float z) override { return StorePosition(TexturedRecords(), x, y, z); }
+    HRESULT AddVertex(float x, float y, float z) override { return StorePosition<TexturedVertex>(x, y, z); }
     PolygonKind GetKind() const override { return PolygonKind::TexturedTriangle; }
 
     // One (u, v) pair per record in record order; E_FAIL for a null page.
@@ -158,15 +157,19 @@ public:
     IDirect3DTexture8* GetTexture() const { return texturePage; }
 
 private:
+    TexturedVertex* TexturedRecords() const { return Records<TexturedVertex>(); }
+
     IDirect3DTexture8* texturePage = nullptr;
 };
 
 class dxCuadradoTex final : public dxCuadrado {
 public:
-    explicit dxCuadradoTex(int32_t flags) : dxCuadrado(flags, TexturedRecordsTag{}) {}
+    explicit dxCuadradoTex(int32_t flags) : dxCuadrado(flags, TexturedRecordsTag{}, nullptr) {}
+    // Records placed at place (4 of them, see dxPoligono's constructor).
+    dxCuadradoTex(int32_t flags, TexturedVertex* place) : dxCuadrado(flags, TexturedRecordsTag{}, place) {}
 
     void* GetVertexData() override { return TexturedRecords(); }
-    HRESULT AddVertex(float x, float y, float z) override { return StorePosition(TexturedRecords(), x, y, z); }
+    HRESULT AddVertex(float x, float y, float z) override { return StorePosition<TexturedVertex>(x, y, z); }
     PolygonKind GetKind() const override { return PolygonKind::TexturedQuad; }
 
     // One (u, v) pair per record in record order; E_FAIL for a null page.
@@ -178,5 +181,7 @@ public:
     IDirect3DTexture8* GetTexture() const { return texturePage; }
 
 private:
+    TexturedVertex* TexturedRecords() const { return Records<TexturedVertex>(); }
+
     IDirect3DTexture8* texturePage = nullptr;
 };

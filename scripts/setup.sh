@@ -10,8 +10,14 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev libgl-dev
   nlohmann-json3-dev libcli11-dev
+  libtinygltf-dev libpng-dev libtinyobjloader-dev
   xvfb xauth
+  libosmesa6-dev
+  desktop-file-utils shared-mime-info dpkg-dev
 )
+# The export tests run the glTF validator, an npm package (a node that
+# brings its own npm is kept).
+if ! command -v npm >/dev/null 2>&1; then packages+=(nodejs npm); fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: a normal build, a build under
-# AddressSanitizer + UndefinedBehaviorSanitizer, and the fuzz targets over
-# their seed corpora.
+# AddressSanitizer + UndefinedBehaviorSanitizer, and the fuzz targets: every
+# corpus replayed, then a short fuzzing run of each.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -19,7 +19,7 @@ ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
 
-echo "== fuzz targets over their corpora =="
+echo "== fuzz targets: corpora replayed, then a short run each =="
 "$root/scripts/build.sh" build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTR4_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 ctest --test-dir "$root/build-fuzz" --output-on-failure -j "$jobs" --no-tests=ignore

@@ -198,7 +198,9 @@ std::vector<uint8_t> EncodeTables(const LevelDescription& level) {
                               {LevelCount::Boxes, &level.boxes, RecordSize::Box}});
     out.Put32(LevelCountOr(level, LevelCount::Overlaps, level.overlaps.size()));
     out.PutWords(level.overlaps);
-    out.PutBytes(level.zones);
+    if (LevelCountOr(level, LevelCount::Boxes, level.boxes.size() / RecordSize::Box) != 0) {
+        out.PutBytes(level.zones);
+    }
     out.Put32(LevelCountOr(level, LevelCount::AnimatedTextures, level.animatedTextures.size()));
     out.PutWords(level.animatedTextures);
     out.PutBytes(level.textureMarker);
@@ -206,9 +208,14 @@ std::vector<uint8_t> EncodeTables(const LevelDescription& level) {
     for (const ObjectTextureDescription& texture : level.objectTextures) PutObjectTexture(out, texture);
     PutRawTables(out, level, {{LevelCount::Items, &level.items, RecordSize::Item},
                               {LevelCount::AIObjects, &level.aiObjects, RecordSize::AIObject}});
-    out.Put16(static_cast<uint16_t>(LevelCountOr(level, LevelCount::DemoData, level.demoData.size())));
-    out.PutWords(level.demoData);
-    for (uint16_t entry : level.soundMap) out.Put16(entry);
+    if (level.longSoundMap.empty()) {
+        out.Put16(static_cast<uint16_t>(LevelCountOr(level, LevelCount::DemoData, level.demoData.size())));
+        out.PutWords(level.demoData);
+        for (uint16_t entry : level.soundMap) out.Put16(entry);
+    } else {
+        out.Put16(static_cast<uint16_t>(LevelCountOr(level, LevelCount::DemoData, level.longSoundMap.size())));
+        out.PutWords(level.longSoundMap);
+    }
     PutRawTables(out, level, {{LevelCount::SoundDetails, &level.soundDetails, RecordSize::SoundDetail}});
     out.Put32(LevelCountOr(level, LevelCount::SampleIndices, level.sampleIndices.size()));
     out.PutLongs(level.sampleIndices);
@@ -317,6 +324,12 @@ LevelFileLayout DescribeLevelFile(const LevelDescription& level) {
 
 std::vector<uint8_t> CutLevelFile(const std::vector<uint8_t>& image, std::size_t length) {
     return {image.begin(), image.begin() + static_cast<std::ptrdiff_t>(std::min(length, image.size()))};
+}
+
+uint16_t ToA1R5G5B5(uint32_t argb) {
+    const auto top5 = [argb](int shift) { return (argb >> (shift + 3)) & 0x1Fu; };
+    const uint32_t alpha = (argb >> 31) & 1u;
+    return static_cast<uint16_t>(alpha << 15 | top5(16) << 10 | top5(8) << 5 | top5(0));
 }
 
 void AppendSolidTile(std::vector<uint8_t>& tiles, int bytesPerPixel, uint32_t pixel) {

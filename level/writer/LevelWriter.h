@@ -198,7 +198,7 @@ struct LevelDescription {
     std::vector<uint8_t> soundSources;
     std::vector<uint8_t> boxes;  // numBoxes = bytes / 8
     std::vector<uint16_t> overlaps;
-    std::vector<uint8_t> zones;  // written when numBoxes != 0; 20 bytes per box
+    std::vector<uint8_t> zones;  // written when numBoxes (as written) != 0; 20 bytes per box
     std::vector<uint16_t> animatedTextures;
     std::array<uint8_t, 4> textureMarker{0, 'T', 'E', 'X'};
     std::vector<ObjectTextureDescription> objectTextures;
@@ -206,6 +206,11 @@ struct LevelDescription {
     std::vector<uint8_t> aiObjects;
     std::vector<uint16_t> demoData;
     std::array<uint16_t, 370> soundMap{};
+    // The longer sound map of many custom levels: when not empty, these
+    // entries (2048 in such levels) are written right after numDemoData,
+    // which is their count unless overridden, in place of demoData and
+    // soundMap.
+    std::vector<uint16_t> longSoundMap;
     std::vector<uint8_t> soundDetails;
     std::vector<uint32_t> sampleIndices;
     std::array<uint8_t, 6> endMarker{};
@@ -243,6 +248,11 @@ LevelFileLayout DescribeLevelFile(const LevelDescription& level);
 // ---- Texture tiles ----------------------------------------------------------
 
 constexpr int kTileSide = 256;
+
+// The 16-bit tile pixel (1-5-5-5: bit 15 alpha, then 5 bits each of red,
+// green and blue) of a 32-bit A8R8G8B8 colour: the top 5 bits of each
+// channel, and the alpha bit set when alpha is 128 or more.
+uint16_t ToA1R5G5B5(uint32_t argb);
 
 // Appends one 256 x 256 tile of bytesPerPixel (4 or 2) bytes a pixel, every
 // pixel the low bytes of pixel, little-endian.

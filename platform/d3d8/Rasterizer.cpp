@@ -315,8 +315,8 @@ void FillTriangle(const FrameTarget& target, const TextureView& texture, const S
         const double cx = static_cast<double>(left) + 0.5;
         const double cy = static_cast<double>(row) + 0.5;
         const PixelAttributes start{z.At(cx, cy), iw.At(cx, cy), uw.At(cx, cy), vw.At(cx, cy)};
-        uint32_t* colour = target.colour + row * target.width;
-        uint16_t* depth = kDepth ? target.depth + row * target.width : nullptr;
+        uint32_t* colour = target.colour + row * target.pitch;
+        uint16_t* depth = kDepth ? target.depth + row * target.pitch : nullptr;
         for (int64_t x = left; x <= right; ++x) {
             const float i = static_cast<float>(x - left);
             const PixelAttributes at{start.z + step.z * i, start.iw + step.iw * i, start.uw + step.uw * i,
@@ -356,7 +356,7 @@ void DrawEdge(const FrameTarget& target, const TextureView& texture, ScreenVerte
         }
         const int x = alongX ? step : minor;
         const int y = alongX ? minor : step;
-        const size_t index = static_cast<size_t>(y) * static_cast<size_t>(target.width) + static_cast<size_t>(x);
+        const size_t index = static_cast<size_t>(y) * static_cast<size_t>(target.pitch) + static_cast<size_t>(x);
         auto mix = [t](float p, float q) { return p + (q - p) * t; };
         const PixelAttributes at{mix(a.z, b.z), mix(a.iw, b.iw), mix(a.uw, b.uw), mix(a.vw, b.vw)};
         Shader<kDepth, kSampling>::Shade(target.colour[index], kDepth ? target.depth + index : nullptr, at,
@@ -457,7 +457,7 @@ void Rasterise(const FrameTarget& target, const DrawState& state, Polygon& polyg
 
 void DrawTriangle(const FrameTarget& target, const DrawState& state, const ClipVertex& a, const ClipVertex& b,
                   const ClipVertex& c) {
-    if (target.colour == nullptr || target.width <= 0 || target.height <= 0) {
+    if (target.colour == nullptr || target.width <= 0 || target.height <= 0 || target.pitch < target.width) {
         return;
     }
     if (!IsFinite(a) || !IsFinite(b) || !IsFinite(c)) {

@@ -16,12 +16,15 @@ struct ClipVertex {
     float u, v;
 };
 
-// The buffers drawn into: rows of width pixels, no padding between rows.
+// The buffers drawn into: height rows of width pixels, each row starting
+// pitch pixels after the one above it (in both buffers). Nothing outside
+// those rows and columns is touched.
 struct FrameTarget {
     uint32_t* colour = nullptr;
     uint16_t* depth = nullptr;  // null: no depth buffer, no depth test
     int width = 0;
     int height = 0;
+    int pitch = 0;  // at least width
 };
 
 enum class FillMode { Solid, Wireframe };

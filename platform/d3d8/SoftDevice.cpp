@@ -122,7 +122,7 @@ HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND destW
 }
 
 FrameTarget Device::Target() {
-    return FrameTarget{colour.data(), depth.empty() ? nullptr : depth.data(), width, height};
+    return FrameTarget{colour.data(), depth.empty() ? nullptr : depth.data(), width, height, width};
 }
 
 // -------------------------------------------------------------- transforms
@@ -175,6 +175,9 @@ HRESULT Device::CreateTexture(UINT width_, UINT height_, UINT levels, DWORD usag
     }
     if (TextureBytesPerPixel(format) != 0 && !TextureFormatAvailable(format)) {
         return D3DERR_NOTAVAILABLE;
+    }
+    if (TakeTextureRefusal()) {
+        return E_OUTOFMEMORY;
     }
     return Texture::Create(width_, height_, levels, format, texture_);
 }

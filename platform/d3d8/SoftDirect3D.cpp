@@ -12,6 +12,7 @@ namespace {
 
 std::atomic<int> liveObjects{0};
 std::atomic<uint32_t> refusedTextureFormat{D3DFMT_UNKNOWN};
+std::atomic<int> texturesBeforeRefusal{0};
 
 }  // namespace
 
@@ -20,6 +21,15 @@ void NoteObjectDestroyed() { --liveObjects; }
 int LiveObjectCount() { return liveObjects.load(); }
 
 void RefuseTextureFormat(D3DFORMAT format) { refusedTextureFormat = format; }
+
+void RefuseNthTexture(int n) { texturesBeforeRefusal = n > 0 ? n : 0; }
+
+bool TakeTextureRefusal() {
+    int left = texturesBeforeRefusal.load();
+    while (left > 0 && !texturesBeforeRefusal.compare_exchange_weak(left, left - 1)) {
+    }
+    return left == 1;
+}
 
 bool TextureFormatAvailable(D3DFORMAT format) {
     return TextureBytesPerPixel(format) != 0 && format != refusedTextureFormat.load();

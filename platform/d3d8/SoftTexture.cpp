@@ -12,6 +12,7 @@ UINT TextureBytesPerPixel(D3DFORMAT format) {
     case D3DFMT_X8R8G8B8:
         return 4;
     case D3DFMT_R5G6B5:
+    case D3DFMT_A1R5G5B5:
         return 2;
     default:
         return 0;
@@ -109,13 +110,21 @@ TextureView Texture::View() const {
     return TextureView{texels, static_cast<int>(top.width), static_cast<int>(top.height)};
 }
 
-// R5G6B5 widened to 8 bits a channel, the top bits repeated into the low ones
-// so that full intensity stays full.
+// 16-bit pixels widened to A8R8G8B8, 5- and 6-bit channels with their top
+// bits repeated into the low ones so that full intensity stays full.
+static uint32_t Widen5(uint32_t channel) { return channel << 3 | channel >> 2; }
+static uint32_t Widen6(uint32_t channel) { return channel << 2 | channel >> 4; }
+
 static uint32_t WidenR5G6B5(uint16_t pixel) {
-    const uint32_t r = (pixel >> 11) & 0x1F;
-    const uint32_t g = (pixel >> 5) & 0x3F;
-    const uint32_t b = pixel & 0x1F;
-    return 0xFF000000u | ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+    return 0xFF000000u | Widen5((pixel >> 11) & 0x1F) << 16 | Widen6((pixel >> 5) & 0x3F) << 8 |
+           Widen5(pixel & 0x1F);
+}
+
+// The alpha bit becomes alpha 0 or 255; the rasteriser ignores it while
+// alpha operations are disabled.
+static uint32_t WidenA1R5G5B5(uint16_t pixel) {
+    const uint32_t alpha = (pixel & 0x8000) != 0 ? 0xFF000000u : 0u;
+    return alpha | Widen5((pixel >> 10) & 0x1F) << 16 | Widen5((pixel >> 5) & 0x1F) << 8 | Widen5(pixel & 0x1F);
 }
 
 void Texture::RefreshSampleCopy() {
@@ -123,10 +132,11 @@ void Texture::RefreshSampleCopy() {
     const size_t count = size_t{top.width} * top.height;
     sampleCopy.resize(count);
     const BYTE* bytes = top.Bytes();
+    uint32_t (*widen)(uint16_t) = format == D3DFMT_A1R5G5B5 ? WidenA1R5G5B5 : WidenR5G6B5;
     for (size_t i = 0; i < count; ++i) {
         uint16_t pixel = 0;
         std::memcpy(&pixel, bytes + i * 2, sizeof pixel);
-        sampleCopy[i] = WidenR5G6B5(pixel);
+        sampleCopy[i] = widen(pixel);
     }
 }
 

@@ -39,7 +39,8 @@ public:
     HRESULT UnlockRect(UINT level) override;
 
     // Level 0 as the rasteriser reads it. 32-bit formats are read in place;
-    // a 16-bit level 0 is read from a 32-bit copy made when it is unlocked.
+    // a 16-bit level 0 (R5G6B5 or A1R5G5B5) is read from an A8R8G8B8 copy
+    // made when it is unlocked.
     TextureView View() const;
 
 private:

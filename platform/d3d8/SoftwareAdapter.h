@@ -10,6 +10,11 @@ namespace softd3d {
 // supported formats again.
 void RefuseTextureFormat(D3DFORMAT format);
 
+// Makes the nth texture a device is asked for from now on (1: the next one)
+// fail with E_OUTOFMEMORY, as a device short of memory would; 0 or less
+// turns this off. Textures before and after it are made as usual.
+void RefuseNthTexture(int n);
+
 // Number of Direct3D objects (Direct3D, devices, textures, vertex buffers)
 // alive right now; tests check that it returns to its starting value.
 int LiveObjectCount();

@@ -40,6 +40,7 @@ enum D3DFORMAT : uint32_t {
     D3DFMT_A8R8G8B8 = 21,
     D3DFMT_X8R8G8B8 = 22,
     D3DFMT_R5G6B5 = 23,
+    D3DFMT_A1R5G5B5 = 25,  // bit 15 alpha, then 5 bits each of red, green, blue
     D3DFMT_D16 = 80,
 };
 

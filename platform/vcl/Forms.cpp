@@ -3,6 +3,10 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QUrl>
 #include <algorithm>
 
 #include <cstdio>
@@ -191,6 +195,8 @@ private:
 TForm::TForm() {
     clientArea = new ClientWidget(*this);
     setCentralWidget(clientArea);
+    // Drags over controls that take none themselves come to the form.
+    setAcceptDrops(true);
 }
 
 TForm::~TForm() = default;
@@ -289,4 +295,48 @@ void TForm::showEvent(QShowEvent* event) {
         boundsFitToFrame = true;
         SetBounds(designedBounds.x(), designedBounds.y(), designedBounds.width(), designedBounds.height());
     }
+}
+
+std::vector<std::string> TForm::FilesTaken(const QMimeData* data) const {
+    std::vector<std::string> files;
+    if (!OnDropFiles || data == nullptr || !data->hasUrls()) {
+        return files;
+    }
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) {
+            continue;
+        }
+        std::string file = QFile::encodeName(url.toLocalFile()).toStdString();
+        if (!OnAcceptFile || OnAcceptFile(file)) {
+            files.push_back(std::move(file));
+        }
+    }
+    return files;
+}
+
+void TForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (FilesTaken(event->mimeData()).empty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void TForm::dragMoveEvent(QDragMoveEvent* event) {
+    if (FilesTaken(event->mimeData()).empty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void TForm::dropEvent(QDropEvent* event) {
+    const std::vector<std::string> files = FilesTaken(event->mimeData());
+    if (files.empty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    const TDropFilesEvent handler = OnDropFiles;
+    InvokeHandler(this, [&] { handler(this, files); });
 }

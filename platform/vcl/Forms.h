@@ -20,12 +20,18 @@
 #include "platform/vcl/SysUtils.h"
 
 class QApplication;
+class QMimeData;
 class TForm;
 
 using TIdleEvent = std::function<void(TObject* sender, bool& done)>;
 
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
+
+// Local files dropped on a form, in the order the drag listed them.
+using TDropFilesEvent = std::function<void(TObject* sender, const std::vector<std::string>& files)>;
+// Whether a form takes a file (its local path) dragged over it.
+using TAcceptFileEvent = std::function<bool(const std::string& file)>;
 
 class TApplication : public TObject {
 public:
@@ -139,15 +145,28 @@ public:
     TNotifyEvent OnPaint;
     TCloseEvent OnClose;
 
+    // Files dragged onto the form from a file manager (the form or any
+    // control on it that takes no drops itself). A drag is accepted when it
+    // carries a local file that OnAcceptFile takes (any file while that is
+    // unset); dropping it runs OnDropFiles with the files taken. Without
+    // OnDropFiles the form refuses every drag.
+    TDropFilesEvent OnDropFiles;
+    TAcceptFileEvent OnAcceptFile;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     class ClientWidget;
     friend class ClientWidget;
 
     void DoPaint();
+    // The local files of a drag that the form takes; empty when it takes none.
+    std::vector<std::string> FilesTaken(const QMimeData* data) const;
     QSize FrameExtra() const;
 
     QWidget* clientArea = nullptr;

@@ -9,20 +9,23 @@ TMenuItem::TMenuItem(QObject* owner, const char* name, const std::string& captio
     } else {
         setText(QString::fromStdString(caption));
     }
-    connect(this, &QAction::triggered, this, [this] {
-        if (OnClick) {
-            const TNotifyEvent handler = OnClick;
-            InvokeHandler(this, [&] { handler(this); });
-        }
-    });
+    connect(this, &QAction::triggered, this, [this] { RunOnClick(); });
 }
 
 TMenuItem::~TMenuItem() = default;
+
+void TMenuItem::RunOnClick() {
+    if (OnClick) {
+        const TNotifyEvent handler = OnClick;
+        InvokeHandler(this, [&] { handler(this); });
+    }
+}
 
 void TMenuItem::Add(TMenuItem* item) {
     if (!submenu) {
         submenu = std::make_unique<QMenu>(text());
         setMenu(submenu.get());
+        connect(submenu.get(), &QMenu::aboutToShow, this, [this] { RunOnClick(); });
     }
     submenu->addAction(item);
 }

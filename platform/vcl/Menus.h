@@ -1,5 +1,7 @@
 // The main menu and its items. An item with sub-items opens a submenu; an
-// item captioned "-" is a separator.
+// item captioned "-" is a separator. As in the class library, an item with
+// sub-items runs its OnClick each time its submenu is about to open, so the
+// handler can bring the sub-items up to date.
 #pragma once
 
 #include <QAction>
@@ -25,6 +27,8 @@ public:
     TNotifyEvent OnClick;
 
 private:
+    void RunOnClick();
+
     std::unique_ptr<QMenu> submenu;
 };
 

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <utility>
 
@@ -31,6 +33,17 @@ void SendMouse(QWidget& target, QEvent::Type type, QPoint position, Qt::MouseBut
 
 void EnsureApplication() {
     Application->Initialize();
+}
+
+void ResetSettings() {
+    static const QTemporaryDir settingsFolder;
+    static const bool redirected = [] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
+        return true;
+    }();
+    ASSERT_TRUE(redirected && settingsFolder.isValid());
+    QSettings(QStringLiteral("tr4viewer"), QStringLiteral("tr4viewer")).clear();
 }
 
 MessageBoxLog::MessageBoxLog() {
@@ -91,6 +104,7 @@ float SpinAfterFrames(float start, int frames) {
 // Each test starts from the state of a fresh process: no level, no pages,
 // an adapter that accepts every texture format.
 static void ResetProcessState() {
+    ResetSettings();
     textures.reset();
     level = trLevel{};
     spinAngle = 0.0f;

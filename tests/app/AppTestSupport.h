@@ -15,6 +15,10 @@
 // last test.
 void EnsureApplication();
 
+// Points the user's settings at a folder of this test run (never the real
+// ones) and empties the viewer's settings there, as on a fresh install.
+void ResetSettings();
+
 // Answers every message box with OK while it lives and keeps what they said.
 class MessageBoxLog {
 public:

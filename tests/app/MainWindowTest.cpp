@@ -111,9 +111,13 @@ TEST_F(MainWindowTest, FileMenuHoldsOpenSourceObjectsSeparatorAndExit) {
     for (const QAction* action : file->actions()) {
         items.push_back(action->isSeparator() ? "-" : action->text().toStdString());
     }
-    EXPECT_EQ(items, (std::vector<std::string>{"Open Source", "Objects...", "-", "Exit"}));
+    // "Open Recent" and "Objects..." (beyond the designed menu) sit between
+    // the designed items, which keep their captions and order.
+    EXPECT_EQ(items, (std::vector<std::string>{"Open Source", "Open Recent", "Objects...", "-", "Exit"}));
     EXPECT_EQ(file->actions()[0], Form1->Open1);
-    EXPECT_EQ(file->actions()[3], Form1->Exit1);
+    EXPECT_EQ(file->actions()[1], Form1->Recent1);
+    EXPECT_EQ(file->actions()[2], Form1->Objects1);
+    EXPECT_EQ(file->actions()[4], Form1->Exit1);
 }
 
 TEST_F(MainWindowTest, TabMovesThroughTheListsInDesignOrder) {

@@ -26,7 +26,7 @@ constexpr QRgb kMagenta = 0xFFFF00FFu;
 // with the colour it shows as once widened.
 constexpr uint32_t kBlue32 = 0xFF3060A0u;
 constexpr uint32_t kGreen32 = 0xFF40A020u;
-constexpr uint16_t kRed16 = 0xF800u;
+constexpr uint16_t kRed16 = 0xFC00u;  // A1R5G5B5 opaque red
 constexpr QRgb kRed16Shown = 0xFFFF0000u;
 
 const char* const kNotice32 = "Se renderiza con 32 bits";

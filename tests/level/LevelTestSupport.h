@@ -170,3 +170,18 @@ inline LevelDescription MakeFullLevel() {
     level.endMarker = {9, 8, 7, 6, 5, 4};
     return level;
 }
+
+// The layout of many custom levels: numDemoData 2048, a 2048-entry sound map
+// in 4,096 bytes, 7 sound details, 7 sample indices, the end marker.
+inline LevelDescription LongSoundMapLevel() {
+    LevelDescription level;
+    level.objectTextures = {MakeObjectTexture(1)};
+    level.longSoundMap.resize(kLongSoundMapEntries);
+    for (std::size_t i = 0; i < level.longSoundMap.size(); ++i) {
+        level.longSoundMap[i] = i % 5 == 0 ? 0xFFFF : static_cast<uint16_t>(i / 5);
+    }
+    level.soundDetails = PatternBytes(7, RecordSize::SoundDetail, 3);
+    level.sampleIndices = {10, 11, 12, 13, 14, 15, 16};
+    level.endMarker = {1, 2, 3, 4, 5, 6};
+    return level;
+}

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "level/writer/LevelWriter.h"
 
@@ -141,6 +142,47 @@ TEST(LevelWriterTest, TemporaryFileHoldsTheBytesAndIsRemoved) {
         EXPECT_EQ(back, bytes);
     }
     EXPECT_EQ(std::fopen(path.c_str(), "rb"), nullptr);
+}
+
+// Zones have no count of their own: they follow the overlaps only when the
+// box count written is not 0.
+TEST(LevelWriterTest, ZonesAreWrittenOnlyWithBoxes) {
+    const std::size_t empty = EncodeLevelData(LevelDescription{}).size();
+    const struct {
+        const char* name;
+        std::size_t boxes;
+        std::optional<uint32_t> boxCount;
+        std::size_t expectedBytes;
+    } kCases[] = {
+        {"no boxes", 0, std::nullopt, empty},
+        {"two boxes", 2, std::nullopt, empty + 2 * 8 + 2 * 20},
+        {"boxes written with a count of 0", 2, 0u, empty + 2 * 8},
+        {"no boxes written with a count of 2", 0, 2u, empty + 2 * 20},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        LevelDescription level;
+        level.boxes = PatternBytes(c.boxes, 8, 1);
+        level.zones = PatternBytes(2, 20, 2);
+        if (c.boxCount) level.countOverrides[LevelCount::Boxes] = *c.boxCount;
+        EXPECT_EQ(EncodeLevelData(level).size(), c.expectedBytes);
+    }
+}
+
+// The long layout puts its entries right after numDemoData (their count) in
+// place of the demo data and the 370-entry map.
+TEST(LevelWriterTest, LongSoundMapReplacesDemoDataAndSoundMap) {
+    LevelDescription level;
+    level.demoData = {7, 7, 7};
+    level.longSoundMap = {0xFFFF, 0, 0x1234};
+    const std::vector<uint8_t> block = EncodeLevelData(level);
+    const std::size_t empty = EncodeLevelData(LevelDescription{}).size();
+    ASSERT_EQ(block.size(), empty - 740 + 6);
+    const std::size_t demoCount = block.size() - 6 - 8 - 6 - 2;
+    const std::vector<uint8_t> expected = {3, 0, 0xFF, 0xFF, 0, 0, 0x34, 0x12};
+    EXPECT_EQ(std::vector<uint8_t>(block.begin() + static_cast<std::ptrdiff_t>(demoCount),
+                                   block.begin() + static_cast<std::ptrdiff_t>(demoCount + 8)),
+              expected);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -8,14 +9,6 @@
 #include "tests/level/LevelTestSupport.h"
 
 namespace {
-
-std::vector<uint8_t> ObjectTextureBytes(const std::vector<ObjectTextureDescription>& textures) {
-    LevelDescription only;
-    only.objectTextures = textures;
-    const std::vector<uint8_t> block = EncodeLevelData(only);
-    const std::size_t tail = 4 + 4 + 2 + 740 + 4 + 4 + 6;
-    return {block.end() - static_cast<std::ptrdiff_t>(tail + 38 * textures.size()), block.end() - tail};
-}
 
 void ExpectObjectTexture(const trObjectTexture& t, const ObjectTextureDescription& d) {
     EXPECT_EQ(t.attribute, d.attribute);
@@ -157,15 +150,6 @@ TEST(LoadLevelFileTest, EveryFieldComesBackAsWritten) {
     ExpectLevelMatches(level, description);
 }
 
-TEST(LoadLevelFileTest, ObjectTexturesOccupy38BytesEach) {
-    const std::vector<ObjectTextureDescription> textures = {MakeObjectTexture(1), MakeObjectTexture(2)};
-    const std::vector<uint8_t> bytes = ObjectTextureBytes(textures);
-    ASSERT_EQ(bytes.size(), 76u);
-    EXPECT_EQ(bytes[2] | bytes[3] << 8, textures[0].tile);
-    EXPECT_EQ(bytes[38 + 7], textures[1].corners[0].xPixel);
-    EXPECT_EQ(bytes[38 + 9], textures[1].corners[0].yPixel);
-}
-
 TEST(LoadLevelFileTest, AnyFirstFourBytesAreAccepted) {
     LevelDescription description;
     description.version = {0xFF, 0x00, 0x12, 0x34};
@@ -183,6 +167,11 @@ TEST(LoadLevelFileTest, UnopenablePathLeavesTheRecordUntouched) {
 
     EXPECT_EQ(LoadLevelFile("/nonexistent-directory/level.tr4", &level), 0);
     EXPECT_EQ(LoadLevelFile(nullptr, &level), 0);
+    // Paths that open but are not regular files: a directory, endless and
+    // empty devices.
+    for (const char* path : {"/tmp", "/dev/zero", "/dev/null"}) {
+        EXPECT_EQ(LoadLevelFile(path, &level), 0) << path;
+    }
 
     EXPECT_EQ(level.textiles32.bytes(), textiles);
     EXPECT_EQ(level.meshData.get(), meshData);
@@ -376,6 +365,89 @@ TEST(LoadLevelFileTest, EveryCutOfTheLevelDataLoads) {
         ExpectSound(fresh);
         ASSERT_EQ(LoadImageInto(reused, image), 1);
         ExpectSound(reused);
+    }
+}
+
+// The record after a level-data block cut at a few points, loaded fresh and
+// over the whole level: what the block held up to the cut is read, counts
+// after it keep what the record held (0 fresh, the whole level's values
+// reused), and arrays those counts call for are allocated afresh and zero.
+TEST(LoadLevelFileTest, CutLevelDataGivesThePartialRecord) {
+    const LevelDescription full = SmallFullLevel();
+    const std::vector<uint8_t> block = EncodeLevelData(full);
+    const std::vector<uint8_t> meshBytes = EncodeMeshData(full);
+    LevelDescription onlyRooms;
+    onlyRooms.rooms = full.rooms;
+    const std::size_t roomBytes = EncodeLevelData(onlyRooms).size() - EncodeLevelData(LevelDescription{}).size();
+    // reserved, room count and rooms, floor data and its count, mesh-data count and words
+    const std::size_t meshDataEnd = 4 + 2 + roomBytes + 4 + 2 * full.floorData.size() + 4 + meshBytes.size();
+    // items, AI objects, demo data, sound map, sound details, sample indices, end marker
+    const std::size_t objectTexturesStart =
+        block.size() - (4 + 48) - (4 + 48) - (2 + 8) - 740 - (4 + 16) - (4 + 8) - 6 - 3 * 38;
+    const auto meshStart = block.begin() + static_cast<std::ptrdiff_t>(meshDataEnd - meshBytes.size());
+    ASSERT_TRUE(std::equal(meshBytes.begin(), meshBytes.end(), meshStart));
+
+    for (bool reused : {false, true}) {
+        SCOPED_TRACE(reused ? "over the whole level" : "fresh record");
+        trLevel level{};
+        if (reused) {
+            ASSERT_EQ(LoadImageInto(level, WriteLevelFile(full)), 1);
+        }
+        const uint32_t before = reused ? 2u : 0u;  // meshPointers, items and sound details of the whole level
+
+        // Cut right after the mesh data: the mesh pointers' count is not read.
+        LevelDescription afterMeshes = full;
+        afterMeshes.levelDataCut = meshDataEnd;
+        ASSERT_EQ(LoadImageInto(level, WriteLevelFile(afterMeshes)), 1);
+        EXPECT_EQ(BytesOf(level.meshData), meshBytes);
+        EXPECT_EQ(level.meshDataBytes, meshBytes.size());
+        EXPECT_EQ(level.numMeshPointers, before);
+        EXPECT_EQ(level.meshPointers.byteCount(), before * 4);
+        EXPECT_TRUE(AllZero(level.meshPointers));
+        EXPECT_EQ(level.numObjectTextures, reused ? 3u : 0u);
+
+        // Cut 50 bytes into the object textures: the first is whole, the
+        // second has its fields up to baseU, the third is zero.
+        LevelDescription inTextures = full;
+        inTextures.levelDataCut = objectTexturesStart + 50;
+        ASSERT_EQ(LoadImageInto(level, WriteLevelFile(inTextures)), 1);
+        ASSERT_EQ(level.numObjectTextures, 3u);
+        EXPECT_EQ(level.objectTextures[0].height, full.objectTextures[0].height);
+        EXPECT_EQ(level.objectTextures[1].corners[0].yPixel, full.objectTextures[1].corners[0].yPixel);
+        EXPECT_EQ(level.objectTextures[1].corners[1].xPixel, 0);
+        EXPECT_EQ(level.objectTextures[2].tile, 0);
+        EXPECT_EQ(level.numItems, before);
+        EXPECT_EQ(level.items.byteCount(), before * RecordSize::Item);
+        EXPECT_TRUE(AllZero(level.items));
+        EXPECT_EQ(level.numSoundDetails, before);
+        EXPECT_EQ(level.soundMap[7], reused ? full.soundMap[7] : 0);
+        EXPECT_EQ(level.endMarker[0], reused ? full.endMarker[0] : 0);
+        EXPECT_EQ(BytesOf(level.sampleData), full.sampleData);
+    }
+}
+
+// A file cut inside the 16-bit tiles, loaded fresh and over the whole level:
+// the 32-bit tiles are whole; the fields after the cut keep what the record
+// held, and the level-data walk finds no bytes.
+TEST(LoadLevelFileTest, FileCutInsideTheTilesGivesThePartialRecord) {
+    const LevelDescription full = SmallFullLevel();
+    const std::vector<uint8_t> image = WriteLevelFile(full);
+    const LevelFileLayout layout = DescribeLevelFile(full);
+    for (bool reused : {false, true}) {
+        SCOPED_TRACE(reused ? "over the whole level" : "fresh record");
+        trLevel level{};
+        if (reused) {
+            ASSERT_EQ(LoadImageInto(level, image), 1);
+        }
+        ASSERT_EQ(LoadImageInto(level, CutLevelFile(image, layout.chunkData[1] + 10)), 1);
+        EXPECT_EQ(BytesOf(level.textiles32), full.textiles32);
+        EXPECT_LT(level.textiles16Size, full.textiles16.size());
+        EXPECT_EQ(level.levelDataSize, 0u);
+        EXPECT_EQ(level.numSamples, reused ? full.numSamples : 0u);
+        EXPECT_EQ(level.sampleData.byteCount(), 0u);
+        EXPECT_EQ(level.numRooms, reused ? full.rooms.size() : 0u);
+        EXPECT_EQ(level.numObjectTextures, reused ? 3u : 0u);
+        EXPECT_EQ(level.meshDataBytes, 0u);
     }
 }
 

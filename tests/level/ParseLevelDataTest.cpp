@@ -359,4 +359,67 @@ TEST(ParseLevelDataTest, HugeObjectTextureCountOnAnExhaustedBlock) {
     EXPECT_EQ(level->numItems, 0u);  // the block really ended: nothing after the count was read
 }
 
+// ---- Sound maps ---------------------------------------------------------------
+
+TEST(ParseLevelDataTest, LongSoundMapIsReadToTheEndOfTheBlock) {
+    const LevelDescription description = LongSoundMapLevel();
+    auto level = ParseBlock(EncodeLevelData(description));
+    EXPECT_EQ(level->soundMapEntries, kLongSoundMapEntries);
+    EXPECT_EQ(level->numDemoData, 2048);
+    EXPECT_EQ(BytesOf(level->demoData), WordBytes(description.longSoundMap));
+    for (std::size_t i = 0; i < kSoundMapEntries; ++i) {
+        ASSERT_EQ(level->soundMap[i], description.longSoundMap[i]) << "entry " << i;
+    }
+    EXPECT_EQ(level->numSoundDetails, 7u);
+    EXPECT_EQ(BytesOf(level->soundDetails), description.soundDetails);
+    EXPECT_EQ(level->numSampleIndices, 7u);
+    EXPECT_EQ(BytesOf(level->sampleIndices), LongBytes(description.sampleIndices));
+    EXPECT_EQ(std::memcmp(level->endMarker, description.endMarker.data(), 6), 0);
+}
+
+// 2048 entries of real demo data followed by the 740-byte map: the specified
+// walk reads that block to its end, so it is read exactly as specified.
+TEST(ParseLevelDataTest, DemoDataOf2048EntriesFollowedByTheShortMapIsReadAsSpecified) {
+    LevelDescription description = LongSoundMapLevel();
+    description.demoData = description.longSoundMap;
+    description.longSoundMap.clear();
+    for (std::size_t i = 0; i < description.soundMap.size(); ++i) {
+        description.soundMap[i] = static_cast<uint16_t>(0x4000 + i);
+    }
+    auto level = ParseBlock(EncodeLevelData(description));
+    EXPECT_EQ(level->soundMapEntries, kSoundMapEntries);
+    EXPECT_EQ(BytesOf(level->demoData), WordBytes(description.demoData));
+    EXPECT_EQ(level->soundMap[0], 0x4000);
+    EXPECT_EQ(level->soundMap[369], 0x4000 + 369);
+    EXPECT_EQ(level->numSoundDetails, 7u);
+    EXPECT_EQ(level->numSampleIndices, 7u);
+    EXPECT_EQ(std::memcmp(level->endMarker, description.endMarker.data(), 6), 0);
+}
+
+// Near misses of the long layout are read as specified: the walk takes the
+// 4,096 bytes as demo data and runs out at the sound map.
+TEST(ParseLevelDataTest, LongSoundMapIsTakenOnlyWhenItEndsTheBlockExactly) {
+    const std::vector<uint8_t> whole = EncodeLevelData(LongSoundMapLevel());
+    LevelDescription otherCount = LongSoundMapLevel();
+    otherCount.countOverrides[LevelCount::DemoData] = 2047;
+    std::vector<uint8_t> extraByte = whole;
+    extraByte.push_back(0);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> block;
+    } kCases[] = {
+        {"one byte left over", extraByte},
+        {"end marker cut by one byte", std::vector<uint8_t>(whole.begin(), whole.end() - 1)},
+        {"numDemoData 2047", EncodeLevelData(otherCount)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto level = ParseBlock(c.block);
+        EXPECT_EQ(level->soundMapEntries, kSoundMapEntries);
+        EXPECT_EQ(level->numSoundDetails, 0u);
+        EXPECT_EQ(level->numSampleIndices, 0u);
+        EXPECT_EQ(level->soundMap[0], 0);
+    }
+}
+
 }  // namespace

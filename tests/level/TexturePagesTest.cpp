@@ -9,6 +9,7 @@
 #include "platform/d3d8/SoftwareAdapter.h"
 #include "render/dxDevice8.h"
 #include "render/dxMain.h"
+#include "tests/level/LevelTestSupport.h"
 #include "tests/support/SoftwareDevice.h"
 
 namespace {
@@ -206,6 +207,74 @@ TEST(TexturePages, TheSetReleasesEachOfItsPagesOnce) {
         EXPECT_EQ(softd3d::LiveObjectCount(), before + 3);
     }
     EXPECT_EQ(softd3d::LiveObjectCount(), before);
+}
+
+// The 16-bit set takes its page count from the 32-bit block: a level with
+// one 32-bit tile and three 16-bit tiles has one page of each depth.
+TEST(TexturePages, SixteenBitPageCountFollowsTheThirtyTwoBitTiles) {
+    LevelDescription description;
+    AppendSolidTile(description.textiles32, 4, 0xFF112233u);
+    for (uint16_t tile = 0; tile < 3; ++tile) {
+        AppendSolidTile(description.textiles16, 2, 0x8000u | tile);
+    }
+    trLevel level{};
+    ASSERT_EQ(LoadImageInto(level, WriteLevelFile(description)), 1);
+    ASSERT_EQ(level.textiles16Size, 3 * kTile16);
+    SoftwareDevice gpu;
+    trTextura textures(&level);
+    EXPECT_EQ(textures.GetPageCount(), 1);
+    ASSERT_EQ(textures.CreatePages16(gpu.device.get()), 0);
+    EXPECT_TRUE(PageHoldsTile(textures.GetPage16(0), level.textiles16.bytes(), 2));
+    EXPECT_EQ(textures.GetPage16(1), nullptr);
+    EXPECT_EQ(textures.GetPage16(2), nullptr);
+}
+
+// 16-bit pages are made in the 1-5-5-5 format of real levels' tiles.
+TEST(TexturePages, SixteenBitPagesAreA1R5G5B5) {
+    SoftwareDevice gpu;
+    trLevel level{};
+    level.textiles32Size = kTile32;
+    level.textiles16Size = kTile16;
+    FillTiles(level.textiles16, kTile16);
+    trTextura textures(&level);
+    ASSERT_EQ(textures.CreatePages16(gpu.device.get()), 0);
+    D3DSURFACE_DESC desc{};
+    ASSERT_NE(textures.GetPage16(0), nullptr);
+    ASSERT_EQ(textures.GetPage16(0)->GetLevelDesc(0, &desc), D3D_OK);
+    EXPECT_EQ(desc.Format, D3DFMT_A1R5G5B5);
+}
+
+// A device that cannot make the second texture: that page stays null, the
+// pages after it are still made, and the set is still created.
+TEST(TexturePages, PageTheDeviceRefusesStaysNullAndTheLoopGoesOn) {
+    SoftwareDevice gpu;
+    trLevel level{};
+    level.textiles32Size = 3 * kTile32;
+    level.textiles16Size = 3 * kTile16;
+    FillTiles(level.textiles32, level.textiles32Size);
+    FillTiles(level.textiles16, level.textiles16Size);
+    const struct {
+        const char* name;
+        int (trTextura::*create)(dxDevice8*);
+        IDirect3DTexture8* (trTextura::*page)(int32_t) const;
+        const OwnedBytes& block;
+        size_t tileBytes;
+        size_t bytesPerPixel;
+    } kSets[] = {
+        {"32-bit", &trTextura::CreatePages32, &trTextura::GetPage32, level.textiles32, kTile32, 4},
+        {"16-bit", &trTextura::CreatePages16, &trTextura::GetPage16, level.textiles16, kTile16, 2},
+    };
+    for (const auto& set : kSets) {
+        SCOPED_TRACE(set.name);
+        trTextura textures(&level);
+        softd3d::RefuseNthTexture(2);
+        const int result = (textures.*set.create)(gpu.device.get());
+        softd3d::RefuseNthTexture(0);
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(PageHoldsTile((textures.*set.page)(0), set.block.bytes(), set.bytesPerPixel));
+        EXPECT_EQ((textures.*set.page)(1), nullptr);
+        EXPECT_TRUE(PageHoldsTile((textures.*set.page)(2), set.block.bytes() + 2 * set.tileBytes, set.bytesPerPixel));
+    }
 }
 
 }  // namespace

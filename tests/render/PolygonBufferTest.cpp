@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <numbers>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "render/dxBuffer.h"
 #include "tests/render/FakeD3D.h"
@@ -15,9 +18,12 @@ using testing::NiceMock;
 
 // A textured polygon whose records carry recognisable values: record r of
 // polygon `tag` sits at (tag, r, 0) with coords (tag + r / 10, r).
+// place: where the records go (a buffer's record block), or null for the
+// polygon's own.
 template <class Polygon>
-std::unique_ptr<Polygon> TexturedPolygon(int32_t flags, float tag, IDirect3DTexture8* page) {
-    auto polygon = std::make_unique<Polygon>(flags);
+std::unique_ptr<Polygon> TexturedPolygon(int32_t flags, float tag, IDirect3DTexture8* page,
+                                         TexturedVertex* place = nullptr) {
+    auto polygon = std::make_unique<Polygon>(flags, place);
     constexpr int records = std::is_same_v<Polygon, dxCuadradoTex> ? 4 : 3;
     if constexpr (records == 4) {
         polygon->SetTextureCoords(page, tag, 0, tag + 0.1f, 1, tag + 0.2f, 2, tag + 0.3f, 3);
@@ -210,6 +216,105 @@ void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedPolygon, testing::ValuesIn(kRefused),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Polygons whose records lie in the buffer's record block. Steps: Q / T add a
+// quad / triangle placed in the block (its own records when the block has no
+// room), q / t one with its own records, '3' takes a place and leaves it
+// unused, B builds.
+struct PlacementCase {
+    const char* name;
+    std::size_t reservedQuads;
+    std::size_t reservedTriangles;
+    const char* steps;
+    bool buildUsesTheBlock;  // the last build's array is the block itself
+};
+
+const PlacementCase kPlacements[] = {
+    {"ExactlyAsReserved", 2, 1, "QTQB", true},
+    {"FewerThanReserved", 2, 1, "QTB", false},
+    {"MoreThanReserved", 1, 0, "QTB", false},
+    {"OneWithItsOwnRecords", 1, 1, "QtB", false},
+    {"APlaceLeftUnused", 1, 1, "3QB", false},
+    {"AddedAfterABuildFromTheBlock", 1, 0, "QBTB", false},
+};
+
+class RecordPlacement : public testing::TestWithParam<PlacementCase> {
+protected:
+    NiceMock<fake::Texture> page{256, 256, D3DFMT_A8R8G8B8, 4};
+};
+
+// Whatever the placement, the build is the one of polygons with their own
+// records, and every polygon's records stay where they were made.
+TEST_P(RecordPlacement, BuildsAsWithOwnRecordsAndNoRecordMoves) {
+    dxBufferTextura placed;
+    dxBufferTextura reference;
+    placed.ReserveRecords(GetParam().reservedQuads, GetParam().reservedTriangles);
+    std::vector<std::pair<dxPoligono*, const void*>> madeAt;
+    dxPoligono* lastAdded = nullptr;
+    float tag = 1;
+    auto add = [&](auto polygon, auto twin) {
+        madeAt.emplace_back(polygon.get(), polygon->GetVertexData());
+        lastAdded = polygon.get();
+        ASSERT_EQ(placed.AddPolygon(std::move(polygon)), D3D_OK);
+        ASSERT_EQ(reference.AddPolygon(std::move(twin)), D3D_OK);
+        ++tag;
+    };
+    for (const char* step = GetParam().steps; *step != '\0'; ++step) {
+        switch (*step) {
+            case 'Q':
+                add(TexturedPolygon<dxCuadradoTex>(0, tag, &page, placed.NextRecordPlace(4)),
+                    TexturedPolygon<dxCuadradoTex>(0, tag, &page));
+                break;
+            case 'T':
+                add(TexturedPolygon<dxTrianguloTex>(0x08, tag, &page, placed.NextRecordPlace(3)),
+                    TexturedPolygon<dxTrianguloTex>(0x08, tag, &page));
+                break;
+            case 'q':
+                add(TexturedPolygon<dxCuadradoTex>(0, tag, &page), TexturedPolygon<dxCuadradoTex>(0, tag, &page));
+                break;
+            case 't':
+                add(TexturedPolygon<dxTrianguloTex>(0x08, tag, &page),
+                    TexturedPolygon<dxTrianguloTex>(0x08, tag, &page));
+                break;
+            case '3':
+                ASSERT_NE(placed.NextRecordPlace(3), nullptr);
+                break;
+            default:
+                ASSERT_EQ(placed.Build(), reference.Build());
+                break;
+        }
+    }
+    EXPECT_EQ(placed.GetVertexData() == lastAdded->GetVertexData(), GetParam().buildUsesTheBlock);
+    const auto vertexBytes = static_cast<std::size_t>(placed.GetVertexCount()) * sizeof(TexturedVertex);
+    ASSERT_EQ(reference.GetVertexCount(), placed.GetVertexCount());
+    EXPECT_EQ(std::memcmp(placed.GetVertexData(), reference.GetVertexData(), vertexBytes), 0);
+    for (int32_t i = 0; i < reference.GetBuiltPolygonCount(); ++i) {
+        EXPECT_EQ(placed.GetPolygonFlags(i), reference.GetPolygonFlags(i)) << i;
+        EXPECT_EQ(placed.GetPolygonTexture(i), reference.GetPolygonTexture(i)) << i;
+    }
+    for (auto [polygon, records] : madeAt) {
+        EXPECT_EQ(polygon->GetVertexData(), records);
+    }
+}
+
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecordPlacement, testing::ValuesIn(kPlacements),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RecordBlock, PlacedRecordsStartZeroWhateverTheBlockHeld) {
+    dxBufferTextura buffer;
+    buffer.ReserveRecords(1, 0);
+    TexturedVertex* place = buffer.NextRecordPlace(4);
+    ASSERT_NE(place, nullptr);
+    std::memset(place, 0xA5, 4 * sizeof(TexturedVertex));
+    dxCuadradoTex quad(0, place);
+    const TexturedVertex zero{};
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(std::memcmp(&place[r], &zero, sizeof zero), 0) << r;
+    }
+    EXPECT_EQ(buffer.NextRecordPlace(3), nullptr);  // the block is used up
+}
+
 TEST(BufferWorld, TranslateThenRotateComposesRotationTimesTranslation) {
     const float angle = 0.7f;
     dxBufferTextura buffer;
@@ -268,14 +373,39 @@ TEST(BufferOwnership, StoringASecondVertexBufferReleasesTheFirstOnce) {
     EXPECT_EQ(second.releases, 1);
 }
 
-TEST(BufferOwnership, DestroysABufferOfManyPolygons) {
-    auto buffer = std::make_unique<dxBufferTextura>();
-    constexpr int kPolygons = 200000;
+// A coloured polygon that counts how many of its kind have been destroyed.
+template <class Base>
+class CountedPolygon final : public Base {
+public:
+    explicit CountedPolygon(int& destroyed) : Base(0), destroyed(destroyed) {}
+    ~CountedPolygon() override { ++destroyed; }
+
+private:
+    int& destroyed;
+};
+
+// The buffer owns what it was given: each polygon it holds is destroyed
+// with it, once, and not before; one it refuses is destroyed at once.
+TEST(BufferOwnership, DestroyingABufferDestroysEachOfItsPolygonsOnce) {
+    constexpr int kPolygons = 1000;
+    int destroyed = 0;
+    auto buffer = std::make_unique<dxBufferColor8>();
     for (int i = 0; i < kPolygons; ++i) {
-        buffer->AddPolygon(std::make_unique<dxTrianguloTex>(0));
+        if (i % 3 == 0) {
+            ASSERT_EQ(buffer->AddPolygon(std::make_unique<CountedPolygon<dxCuadrado>>(destroyed)), D3D_OK);
+        } else {
+            ASSERT_EQ(buffer->AddPolygon(std::make_unique<CountedPolygon<dxTriangulo>>(destroyed)), D3D_OK);
+        }
     }
-    EXPECT_EQ(buffer->GetVertexCount(), 3 * kPolygons);
-    buffer.reset();  // a teardown that recursed per polygon would overflow the stack here
+    ASSERT_GT(buffer->Build(), 0);
+    EXPECT_EQ(destroyed, 0);
+
+    dxBufferTextura textured;
+    EXPECT_EQ(textured.AddPolygon(std::make_unique<CountedPolygon<dxTriangulo>>(destroyed)), E_FAIL);
+    EXPECT_EQ(destroyed, 1);
+
+    buffer.reset();
+    EXPECT_EQ(destroyed, 1 + kPolygons);
 }
 
 }  // namespace

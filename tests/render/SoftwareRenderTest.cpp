@@ -2,9 +2,13 @@
 // in-memory window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "platform/d3d8/SoftwareAdapter.h"
@@ -145,6 +149,101 @@ TEST_F(SoftwareRender, TextureFormatQueryFollowsTheAdapter) {
     EXPECT_TRUE(context->LacksTextureFormat(D3DFMT_X8R8G8B8));
     softd3d::RefuseTextureFormat(D3DFMT_UNKNOWN);
     EXPECT_FALSE(context->LacksTextureFormat(D3DFMT_X8R8G8B8));
+}
+
+struct ScreenPoint {
+    double x, y;
+};
+
+// Where a point of the z = 0 plane appears in the 64 x 64 view of the
+// fixture's camera: the view is 2 * 1000 * tan(pi / 8) units across, and
+// seen from +z, +x lies on the left.
+ScreenPoint OnScreen(float x, float y) {
+    const double unitsPerPixel = 2.0 * 1000.0 * std::tan(std::numbers::pi / 8.0) / kSide;
+    return {kSide / 2.0 - x / unitsPerPixel, kSide / 2.0 - y / unitsPerPixel};
+}
+
+// How far p lies inside the convex polygon (negative: outside), measured to
+// the nearest edge line; the corners go round it either way.
+double DepthInside(const std::vector<ScreenPoint>& corners, ScreenPoint p) {
+    auto side = [](ScreenPoint a, ScreenPoint b, ScreenPoint q) {
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        return (dx * (q.y - a.y) - dy * (q.x - a.x)) / std::hypot(dx, dy);
+    };
+    const double orientation = side(corners[0], corners[1], corners[2]) > 0 ? 1.0 : -1.0;
+    double depth = INFINITY;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        depth = std::min(depth, orientation * side(corners[i], corners[(i + 1) % corners.size()], p));
+    }
+    return depth;
+}
+
+// Quads and triangles side by side in one buffer, each on a page of its own
+// colour: every face shows its colour where it lies and nowhere else. Each
+// quad takes 4 vertices of the vertex buffer and each triangle 3, so a quad
+// that advanced the next start by 3 would draw the faces after it out of
+// the wrong vertices.
+TEST_F(SoftwareRender, QuadsAndTrianglesOfOneBufferEachShowTheirOwnColourWhereTheyLie) {
+    struct Face {
+        bool quad;
+        float x, y;  // centre of its 200 x 200 cell
+        uint32_t colour;
+    };
+    const Face faces[] = {
+        {false, 240, 150, 0xFF3050A0}, {true, 0, 150, 0xFF20C040},    {true, -240, 150, 0xFFE0A010},
+        {false, 240, -150, 0xFF905020}, {true, 0, -150, 0xFF10A0A0}, {false, -240, -150, 0xFFA02080},
+    };
+    buffer = std::make_unique<dxBufferTextura>();
+    std::vector<std::vector<ScreenPoint>> outlines;  // corners on screen, in order round the face
+    for (const Face& face : faces) {
+        IDirect3DTexture8* page = SolidPage(D3DFMT_A8R8G8B8, face.colour);
+        const float l = face.x - 100, r = face.x + 100, b = face.y - 100, t = face.y + 100;
+        if (face.quad) {
+            auto quad = std::make_unique<dxCuadradoTex>(0);
+            quad->SetTextureCoords(page, 0, 0, 0, 1, 1, 0, 1, 1);
+            // Strip order: the triangles are corners 0-1-2 and 1-2-3.
+            quad->AddVertex(l, b, 0);
+            quad->AddVertex(l, t, 0);
+            quad->AddVertex(r, b, 0);
+            quad->AddVertex(r, t, 0);
+            ASSERT_EQ(buffer->AddPolygon(std::move(quad)), D3D_OK);
+            outlines.push_back({OnScreen(l, b), OnScreen(l, t), OnScreen(r, t), OnScreen(r, b)});
+        } else {
+            auto triangle = std::make_unique<dxTrianguloTex>(0);
+            triangle->SetTextureCoords(page, 0, 0, 0, 1, 1, 0);
+            triangle->AddVertex(l, b, 0);
+            triangle->AddVertex(l, t, 0);
+            triangle->AddVertex(r, b, 0);
+            ASSERT_EQ(buffer->AddPolygon(std::move(triangle)), D3D_OK);
+            outlines.push_back({OnScreen(l, b), OnScreen(l, t), OnScreen(r, b)});
+        }
+    }
+    ASSERT_EQ(device->UploadBuffer(buffer.get()), D3D_OK);
+    DrawFrame();
+
+    int checked[std::size(faces)] = {};
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const ScreenPoint centre{x + 0.5, y + 0.5};
+            std::optional<uint32_t> expected = kMagenta;
+            for (size_t f = 0; f < std::size(faces); ++f) {
+                const double depth = DepthInside(outlines[f], centre);
+                if (depth >= 1.0) {
+                    expected = Rgb(faces[f].colour);
+                    ++checked[f];
+                } else if (depth > -1.0) {
+                    expected.reset();  // within a pixel of this face's edge
+                    break;
+                }
+            }
+            if (expected) {
+                EXPECT_EQ(Rgb(window.Pixel(x, y)), *expected) << "pixel " << x << "," << y;
+            }
+        }
+    }
+    for (size_t f = 0; f < std::size(faces); ++f) {
+        EXPECT_GT(checked[f], 20) << "face " << f << " has too few pixels well inside it to be checked";
+    }
 }
 
 }  // namespace

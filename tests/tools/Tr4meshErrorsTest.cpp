@@ -76,6 +76,21 @@ TEST_F(Tr4meshErrorsTest, MalformedSizeIsAUsageError) {
     }
 }
 
+// The documented largest side works; one more, or 0, is a usage error.
+TEST_F(Tr4meshErrorsTest, SizeTakesSidesUpTo4096) {
+    const ToolRun widest = RunTr4mesh({"render", levelPath, "--mesh", "0", "--out", png, "--size", "4096x1"});
+    EXPECT_EQ(widest.exitCode, 0) << widest.err;
+    EXPECT_TRUE(std::filesystem::exists(png));
+    const ToolRun tallest = RunTr4mesh({"render", levelPath, "--mesh", "0", "--out", png, "--size", "1x4096"});
+    EXPECT_EQ(tallest.exitCode, 0) << tallest.err;
+    std::filesystem::remove(png);
+    for (const char* size : {"4097x1", "0x1"}) {
+        ExpectOneLineFailure(RunTr4mesh({"render", levelPath, "--mesh", "0", "--out", png, "--size", size}), kUsage,
+                             "--size", size);
+        EXPECT_FALSE(std::filesystem::exists(png)) << size;
+    }
+}
+
 TEST_F(Tr4meshErrorsTest, FilesThatCannotBeOpenedFail) {
     const std::string missing = scratch.File("missing.tr4");
     const std::string directory = scratch.File("folder.tr4");
@@ -132,6 +147,10 @@ TEST_F(Tr4meshErrorsTest, DamagedFilesAreListedAndReported) {
     meshDataPastEnd.countOverrides[LevelCount::MeshData] = 1000000;
     LevelDescription cutLevelData = good;
     cutLevelData.levelDataCut = 40;
+    LevelDescription cutObjectTextures = good;
+    cutObjectTextures.levelDataCut = EncodeLevelData(good).size() - (4 + 4 + 2 + 740 + 4 + 4 + 6) - 20;
+    LevelDescription damagedMesh = good;
+    damagedMesh.meshes[1].countOverrides[MeshCount::Vertices] = 0x7FFF;
 
     const struct {
         const char* name;
@@ -139,12 +158,16 @@ TEST_F(Tr4meshErrorsTest, DamagedFilesAreListedAndReported) {
         std::size_t meshes;
         const char* phrase;
     } kCases[] = {
-        {"cut inside the tiles", CutLevelFile(image, insideTiles), 0, "chunk textiles32"},
-        {"cut inside the level data", CutLevelFile(image, insideLevelData), 0, "chunk levelData"},
-        {"corrupt 32-bit tiles", WriteLevelFile(corruptTiles), 2, "chunk textiles32"},
-        {"corrupt level data", WriteLevelFile(corruptLevelData), 0, "chunk levelData"},
-        {"mesh data past the block", WriteLevelFile(meshDataPastEnd), 0, "mesh-data words"},
-        {"level data cut inside the meshes", WriteLevelFile(cutLevelData), 0, "mesh-data words"},
+        {"cut inside the tiles", CutLevelFile(image, insideTiles), 0, "chunk textiles32 does not inflate"},
+        {"cut inside the level data", CutLevelFile(image, insideLevelData), 0, "chunk levelData does not inflate"},
+        {"corrupt 32-bit tiles", WriteLevelFile(corruptTiles), 2, "chunk textiles32 does not inflate"},
+        {"corrupt level data", WriteLevelFile(corruptLevelData), 0, "chunk levelData does not inflate"},
+        {"mesh data past the block", WriteLevelFile(meshDataPastEnd), 0, "level data ends in the mesh data"},
+        {"level data cut inside the meshes", WriteLevelFile(cutLevelData), 0, "level data ends in the mesh data"},
+        {"level data cut inside the object textures", WriteLevelFile(cutObjectTextures), 2,
+         "level data ends in the object textures"},
+        {"damaged vertex count of the last mesh", WriteLevelFile(damagedMesh), 1,
+         "mesh 1 does not fit in the mesh data and is dropped"},
     };
     for (const auto& c : kCases) {
         const std::string path = scratch.Write("damaged.tr4", c.bytes);
@@ -155,6 +178,21 @@ TEST_F(Tr4meshErrorsTest, DamagedFilesAreListedAndReported) {
         ASSERT_FALSE(report.is_discarded()) << c.name << "\n" << run.out;
         EXPECT_EQ(report["meshes"].size(), c.meshes) << c.name;
         EXPECT_EQ(report["version"], json({'T', 'R', '4', 0})) << c.name;
+        // Each entry names what was cut and where; the message repeats them.
+        ASSERT_TRUE(report["damage"].is_array()) << c.name;
+        ASSERT_FALSE(report["damage"].empty()) << c.name;
+        for (const json& entry : report["damage"]) {
+            EXPECT_FALSE(entry["kind"].get<std::string>().empty()) << c.name;
+            EXPECT_FALSE(entry["where"].get<std::string>().empty()) << c.name;
+            EXPECT_NE(run.err.find(entry["text"].get<std::string>()), std::string::npos) << c.name;
+        }
+        EXPECT_NE(report["damage"][0]["text"].get<std::string>().find(c.phrase), std::string::npos) << c.name;
+
+        const ToolRun text = RunTr4mesh({"info", path});
+        EXPECT_EQ(text.exitCode, kDamaged) << c.name;
+        EXPECT_NE(text.out.find("\ndamage: " + std::to_string(report["damage"].size()) + "\n"), std::string::npos)
+            << c.name << "\n" << text.out;
+        EXPECT_NE(text.out.find(c.phrase), std::string::npos) << c.name << "\n" << text.out;
     }
 }
 
@@ -169,9 +207,44 @@ TEST_F(Tr4meshErrorsTest, RenderOnDamagedFiles) {
                          "corrupt tiles");
     EXPECT_TRUE(std::filesystem::exists(png));
 
+    // The damage is named first, and the lost mesh after it, on one line.
     const std::string lost = scratch.Write("cut.tr4", CutLevelFile(WriteLevelFile(corruptTiles), 100));
-    ExpectOneLineFailure(RunTr4mesh({"render", lost, "--mesh", "0", "--out", scratch.File("lost.png")}), kFailed,
-                         "holds 0 meshes (the file is damaged", "cut file");
+    const ToolRun run = RunTr4mesh({"render", lost, "--mesh", "0", "--out", scratch.File("lost.png")});
+    ExpectOneLineFailure(run, kDamaged, "damaged: chunk textiles32 does not inflate", "cut file");
+    EXPECT_NE(run.err.find("mesh 0 is out of range"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(scratch.File("lost.png")));
+}
+
+// A level cut anywhere in its level-data block exits 3 naming the part it
+// ran out in; the whole level, and one whose mesh-data count is raised by
+// 0x80000000 (the same words in 32-bit byte counts), exit 0.
+TEST_F(Tr4meshErrorsTest, LevelDataCutsAreDamageAndWholeLevelsAreNot) {
+    LevelDescription good = OnePageLevel();
+    good.meshes = {FacingSquare(150), FacingSquare(80)};
+    const std::size_t blockSize = EncodeLevelData(good).size();
+    for (std::size_t cut : {std::size_t{0}, std::size_t{20}, blockSize / 2, blockSize - 300, blockSize - 1}) {
+        LevelDescription cutLevel = good;
+        cutLevel.levelDataCut = cut;
+        const std::string path = scratch.Write("cut.tr4", WriteLevelFile(cutLevel));
+        const std::string context = "cut at " + std::to_string(cut);
+        ExpectOneLineFailure(RunTr4mesh({"info", path}), kDamaged, "damaged: level data ends in the ", context);
+        ExpectOneLineFailure(RunTr4mesh({"render", path, "--mesh", "0", "--out", png}), kDamaged,
+                             "damaged: level data ends in the ", context);
+    }
+
+    LevelDescription raised = good;
+    raised.countOverrides[LevelCount::MeshData] =
+        static_cast<uint32_t>(EncodeMeshData(good).size() / 2) + 0x80000000u;
+    for (const LevelDescription& whole : {good, raised}) {
+        const std::string path = scratch.Write("whole.tr4", WriteLevelFile(whole));
+        const ToolRun info = RunTr4mesh({"info", path, "--json"});
+        EXPECT_EQ(info.exitCode, 0) << info.err;
+        EXPECT_EQ(info.err, "");
+        EXPECT_EQ(json::parse(info.out)["damage"], json::array());
+        EXPECT_EQ(json::parse(info.out)["meshes"].size(), 2u);
+        const ToolRun render = RunTr4mesh({"render", path, "--mesh", "1", "--out", png});
+        EXPECT_EQ(render.exitCode, 0) << render.err;
+    }
 }
 
 // A count that asks for more memory than there is: a clear failure, never

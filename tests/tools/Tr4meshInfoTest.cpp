@@ -96,7 +96,7 @@ TEST_F(Tr4meshInfoTest, JsonHasEveryFieldAndCountByName) {
         {"numSpriteTextures", 11}, {"numSpriteSequences", 12}, {"numCameras", 13}, {"numFlybyCameras", 14},
         {"numSoundSources", 15}, {"numBoxes", 16}, {"numOverlaps", 17}, {"numAnimatedTextures", 18},
         {"numObjectTextures", 19}, {"numItems", 20}, {"numAIObjects", 21}, {"numDemoData", 22},
-        {"numSoundDetails", 23}, {"numSampleIndices", 24}, {"pageCount", 2},
+        {"numSoundDetails", 23}, {"numSampleIndices", 24}, {"soundMapEntries", 370}, {"pageCount", 2},
     };
     for (const auto& field : kFields) {
         ASSERT_TRUE(report.contains(field.name)) << field.name;
@@ -104,7 +104,8 @@ TEST_F(Tr4meshInfoTest, JsonHasEveryFieldAndCountByName) {
     }
     EXPECT_EQ(report["version"], json({'T', 'R', '4', 0}));
 
-    std::set<std::string> expectedNames{"version", "meshes"};
+    EXPECT_EQ(report["damage"], json::array());
+    std::set<std::string> expectedNames{"version", "meshes", "damage"};
     for (const auto& field : kFields) {
         expectedNames.insert(field.name);
     }
@@ -155,6 +156,30 @@ TEST_F(Tr4meshInfoTest, LevelWithoutMeshDataListsNoMeshes) {
     EXPECT_EQ(report["numMeshData"], 0);
     EXPECT_EQ(report["meshes"], json::array());
     EXPECT_EQ(report["pageCount"], 1);
+}
+
+// The longer sound map of many custom levels: numDemoData 2048, then 4,096
+// bytes of map, then 7 sound details and 7 sample indices.
+TEST_F(Tr4meshInfoTest, LongSoundMapIsNamedAndTheLevelReadToItsEnd) {
+    LevelDescription level = OnePageLevel();
+    level.meshes = {FacingSquare(100)};
+    level.longSoundMap.assign(2048, 0xFFFF);
+    level.soundDetails = PatternBytes(7, RecordSize::SoundDetail, 1);
+    level.sampleIndices = {1, 2, 3, 4, 5, 6, 7};
+    const std::string path = scratch.Write("long.tr4", WriteLevelFile(level));
+    const ToolRun run = RunTr4mesh({"info", path, "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const json report = json::parse(run.out);
+    EXPECT_EQ(report["soundMapEntries"], 2048);
+    EXPECT_EQ(report["numDemoData"], 2048);
+    EXPECT_EQ(report["numSoundDetails"], 7);
+    EXPECT_EQ(report["numSampleIndices"], 7);
+    EXPECT_EQ(report["meshes"].size(), 1u);
+
+    const ToolRun text = RunTr4mesh({"info", path});
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("\nsoundMapEntries: 2048\n"), std::string::npos) << text.out;
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 #include <QColor>
 #include <QImage>
 
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
 #include "tests/tools/ToolTestSupport.h"
 
 namespace {
@@ -96,6 +100,61 @@ TEST_F(Tr4meshRenderTest, FramesTurnTheMesh) {
     ASSERT_GT(facing, 40);
     EXPECT_GT(turned, facing * 4 / 10);
     EXPECT_LT(turned, facing * 7 / 10);
+}
+
+}  // namespace
+
+namespace {
+
+// Four stripes of colours, the 16-bit tile holding each in 1-5-5-5. Read as
+// 5-6-5 those pixels would be other colours (green 0x83E0 would show as
+// 0x847D00): the picture tells the two readings apart.
+constexpr uint32_t kStripes[] = {0xFF00FF00u, 0xFFE0A020u, 0xFF3060C0u, 0xFFF8F8F8u};
+
+uint32_t StripeAt(int x) { return kStripes[x / 64]; }
+
+int ChannelDistance(QRgb a, QRgb b) {
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+TEST(Tr4meshSixteenBitTest, SixteenBitPictureIsTheThirtyTwoBitOneWithinFiveBitPrecision) {
+    ScratchDirectory scratch;
+    LevelDescription level = OnePageLevel();
+    level.textiles32.clear();
+    level.textiles16.clear();
+    AppendTile(level.textiles32, 4, [](int x, int) { return StripeAt(x); });
+    AppendTile(level.textiles16, 2, [](int x, int) { return ToA1R5G5B5(StripeAt(x)); });
+    level.meshes = {FacingSquare(150)};
+    const std::string path = scratch.Write("stripes.tr4", WriteLevelFile(level));
+
+    auto render = [&](const std::string& name, bool sixteenBit) {
+        std::vector<std::string> args = {"render", path,      "--mesh", "0",
+                                         "--out",  scratch.File(name), "--size", "120x100"};
+        if (sixteenBit) {
+            args.push_back("--16bit");
+        }
+        const ToolRun run = RunTr4mesh(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return QImage(QString::fromStdString(scratch.File(name)));
+    };
+    const QImage full = render("32.png", false);
+    const QImage reduced = render("16.png", true);
+    ASSERT_EQ(full.size(), QSize(120, 100));
+    ASSERT_EQ(reduced.size(), full.size());
+
+    // Widening a 5-bit channel by bit replication is off by at most 7.
+    std::set<QRgb> stripesSeen;
+    int worst = 0;
+    for (int y = 0; y < full.height(); ++y) {
+        for (int x = 0; x < full.width(); ++x) {
+            worst = std::max(worst, ChannelDistance(full.pixel(x, y), reduced.pixel(x, y)));
+            stripesSeen.insert(full.pixel(x, y));
+        }
+    }
+    EXPECT_LE(worst, 7);
+    for (uint32_t stripe : kStripes) {
+        EXPECT_EQ(stripesSeen.count(stripe), 1u) << std::hex << stripe << " is not in the 32-bit picture";
+    }
 }
 
 }  // namespace

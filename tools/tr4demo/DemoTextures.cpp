@@ -78,13 +78,6 @@ uint32_t ArrowPixel(int x, int localY) {
     return Pack((head || shaft) ? kArrow : sky);
 }
 
-uint16_t ToR5G6B5(uint32_t argb) {
-    const uint32_t r = (argb >> 16) & 0xFF;
-    const uint32_t g = (argb >> 8) & 0xFF;
-    const uint32_t b = argb & 0xFF;
-    return static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
-}
-
 }  // namespace
 
 uint32_t DemoPixel(DemoPage page, int x, int y) {
@@ -104,6 +97,6 @@ void AppendDemoPages(std::vector<uint8_t>& textiles32, std::vector<uint8_t>& tex
     for (uint16_t page = 0; page < kDemoPageCount; ++page) {
         const auto pixel = [page](int x, int y) { return DemoPixel(static_cast<DemoPage>(page), x, y); };
         AppendTile(textiles32, 4, pixel);
-        AppendTile(textiles16, 2, [&pixel](int x, int y) { return ToR5G6B5(pixel(x, y)); });
+        AppendTile(textiles16, 2, [&pixel](int x, int y) { return ToA1R5G5B5(pixel(x, y)); });
     }
 }

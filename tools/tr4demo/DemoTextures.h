@@ -18,5 +18,5 @@ constexpr int kArrowTop = 128;
 // Colour of pixel (x, y) of a page, 0 <= x, y < 256.
 uint32_t DemoPixel(DemoPage page, int x, int y);
 
-// Appends every page, 32-bit (A8R8G8B8) and 16-bit (R5G6B5) tiles.
+// Appends every page, 32-bit (A8R8G8B8) and 16-bit (A1R5G5B5) tiles.
 void AppendDemoPages(std::vector<uint8_t>& textiles32, std::vector<uint8_t>& textiles16);

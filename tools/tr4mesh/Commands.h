@@ -6,11 +6,15 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "export/ExportMesh.h"
 #include "geometry/OpenLevel.h"
 
-// Exit codes: success, a failure, and a level that was read but is damaged
-// (what could be read was still listed or rendered).
+// Exit codes: success, a failure, bad arguments, and a level whose load
+// noticed damage (what could be read was still listed or rendered; the
+// damage is named on one line, and takes precedence over a mesh that is out
+// of range because of it).
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
@@ -45,6 +49,15 @@ struct ObjectsOptions {
     bool json = false;
 };
 
+struct ExportOptionsCli {
+    std::string file;
+    std::vector<int> meshes;
+    bool all = false;
+    std::string out;
+    ExportOptions exportOptions;
+};
+
 int RunInfo(const InfoOptions& options);
 int RunRender(const RenderOptions& options);
 int RunObjects(const ObjectsOptions& options);
+int RunExport(const ExportOptionsCli& options);

@@ -9,7 +9,7 @@
 
 #include "level/trLevel.h"
 #include "tools/tr4mesh/Commands.h"
-#include "tools/tr4mesh/LevelDamage.h"
+#include "tools/tr4mesh/FileChecks.h"
 
 namespace {
 
@@ -69,6 +69,8 @@ constexpr LevelField kLevelCounts[] = {
     {"numDemoData", Read<&trLevel::numDemoData>},
     {"numSoundDetails", Read<&trLevel::numSoundDetails>},
     {"numSampleIndices", Read<&trLevel::numSampleIndices>},
+    // Not a count of the block: which sound map it holds, 370 or 2048 entries.
+    {"soundMapEntries", Read<&trLevel::soundMapEntries>},
 };
 
 Json DescribeMesh(const trMesh& mesh) {
@@ -95,6 +97,12 @@ Json DescribeLevel(const trLevel& level, const OpenedLevel& opened) {
         report[field.name] = field.read(level);
     }
     report["pageCount"] = opened.textures ? opened.textures->GetPageCount() : 0;
+    report["damage"] = Json::array();
+    for (const LevelDamage& damage : level.damage) {
+        report["damage"].push_back(
+            {{"kind", DamageKindName(damage.kind)}, {"where", damage.where}, {"detail", damage.detail},
+             {"text", DamageText(damage)}});
+    }
     report["meshes"] = Json::array();
     const int32_t count = opened.meshList ? opened.meshList->GetCount() : 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -108,7 +116,7 @@ Json DescribeLevel(const trLevel& level, const OpenedLevel& opened) {
 
 void PrintText(const Json& report, std::ostream& out) {
     for (const auto& [name, value] : report.items()) {
-        if (name == "meshes") {
+        if (name == "meshes" || name == "damage") {
             continue;
         }
         if (name == "version") {
@@ -116,6 +124,11 @@ void PrintText(const Json& report, std::ostream& out) {
         } else {
             out << name << ": " << value << '\n';
         }
+    }
+    const Json& damage = report["damage"];
+    out << "damage: " << (damage.empty() ? "none" : std::to_string(damage.size())) << '\n';
+    for (const Json& entry : damage) {
+        out << "  " << entry["text"].get<std::string>() << '\n';
     }
     const Json& meshes = report["meshes"];
     out << "meshes: " << meshes.size() << '\n';
@@ -146,9 +159,9 @@ int RunInfo(const InfoOptions& options) {
         PrintText(report, std::cout);
     }
     std::cout.flush();
-    const std::string damage = DescribeDamage(*level);
+    const std::string damage = DamageLine(*level);
     if (!damage.empty()) {
-        std::cerr << "tr4mesh: " << options.file << " is damaged: " << damage << '\n';
+        std::cerr << "tr4mesh: " << options.file << ": " << damage << '\n';
         return kExitDamaged;
     }
     return kExitOk;

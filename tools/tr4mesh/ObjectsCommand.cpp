@@ -11,7 +11,7 @@
 #include "model/ObjectModels.h"
 #include "model/Pose.h"
 #include "tools/tr4mesh/Commands.h"
-#include "tools/tr4mesh/LevelDamage.h"
+#include "tools/tr4mesh/FileChecks.h"
 
 namespace {
 
@@ -91,9 +91,9 @@ int RunObjects(const ObjectsOptions& options) {
         PrintText(report, std::cout);
     }
     std::cout.flush();
-    const std::string damage = DescribeDamage(*level);
+    const std::string damage = DamageLine(*level);
     if (!damage.empty()) {
-        std::cerr << "tr4mesh: " << options.file << " is damaged: " << damage << '\n';
+        std::cerr << "tr4mesh: " << options.file << ": " << damage << '\n';
         return kExitDamaged;
     }
     return kExitOk;

@@ -19,7 +19,7 @@
 #include "render/dxDevice8.h"
 #include "render/dxMain.h"
 #include "tools/tr4mesh/Commands.h"
-#include "tools/tr4mesh/LevelDamage.h"
+#include "tools/tr4mesh/FileChecks.h"
 
 namespace {
 
@@ -40,13 +40,16 @@ void WritePng(const MemoryWindow& window, const std::string& path) {
     }
 }
 
-std::string MeshOutOfRange(const RenderOptions& options, int32_t count, const std::string& damage) {
-    std::string message = "mesh " + std::to_string(options.mesh) + " is out of range: " + options.file + " holds " +
-                          std::to_string(count) + (count == 1 ? " mesh" : " meshes");
-    if (!damage.empty()) {
-        message += " (the file is damaged: " + damage + ")";
-    }
-    return message;
+std::string MeshOutOfRange(const RenderOptions& options, int32_t count) {
+    return "mesh " + std::to_string(options.mesh) + " is out of range: " + options.file + " holds " +
+           std::to_string(count) + (count == 1 ? " mesh" : " meshes");
+}
+
+// A damaged level exits with kExitDamaged whatever else went wrong, on one
+// line that names the damage first.
+int ReportDamage(const RenderOptions& options, const std::string& damage, const std::string& also = "") {
+    std::cerr << "tr4mesh: " << options.file << ": " << damage << (also.empty() ? "" : "; " + also) << '\n';
+    return kExitDamaged;
 }
 
 std::string PictureSize(const RenderOptions& options) {
@@ -91,12 +94,11 @@ std::string DrawObject(const RenderOptions& options, dxDevice8& device, const tr
            ", frame " + std::to_string(options.frame) + ", " + PictureSize(options);
 }
 
-std::string DrawMesh(const RenderOptions& options, dxDevice8& device, const OpenedLevel& opened,
-                     const std::string& damage) {
+std::string DrawMesh(const RenderOptions& options, dxDevice8& device, const OpenedLevel& opened) {
     const int32_t count = opened.meshList ? opened.meshList->GetCount() : 0;
     trMesh* mesh = nullptr;
     if (options.mesh < 0 || options.mesh >= count || opened.meshList->GetMesh(options.mesh, mesh) != 1) {
-        throw ToolError(MeshOutOfRange(options, count, damage));
+        throw ToolError(MeshOutOfRange(options, count));
     }
     AimViewerCamera(device, mesh->centre);
     float spinAngle = 0.0f;
@@ -130,14 +132,22 @@ int RunRender(const RenderOptions& options) {
     if (!opened) {
         throw ToolError("cannot open " + options.file);
     }
-    const std::string damage = DescribeDamage(*level);
-    const std::string drawn =
-        options.object ? DrawObject(options, *device, *level, *opened) : DrawMesh(options, *device, *opened, damage);
+    const std::string damage = DamageLine(*level);
+    std::string drawn;
+    try {
+        drawn = options.object ? DrawObject(options, *device, *level, *opened) : DrawMesh(options, *device, *opened);
+    } catch (const ToolError& error) {
+        // On a damaged level the damage is named first, whatever else went wrong.
+        if (!damage.empty()) {
+            return ReportDamage(options, damage, error.what());
+        }
+        throw;
+    }
     WritePng(viewer.window, options.out);
-    std::cout << "wrote " << options.out << ": " << drawn << ", " << (depth == PageDepth::Bits16 ? "16-bit" : "32-bit") << " pages\n";
+    std::cout << "wrote " << options.out << ": " << drawn << ", "
+              << (depth == PageDepth::Bits16 ? "16-bit" : "32-bit") << " pages\n";
     if (!damage.empty()) {
-        std::cerr << "tr4mesh: " << options.file << " is damaged: " << damage << '\n';
-        return kExitDamaged;
+        return ReportDamage(options, damage);
     }
     return kExitOk;
 }

@@ -3,6 +3,7 @@
 //   tr4mesh render FILE --mesh N --out PNG [--size WxH] [--frames K] [--16bit]
 //   tr4mesh render FILE --object ID --out PNG [--animation A] [--frame F] [--size WxH] [--16bit]
 //   tr4mesh objects FILE [--json]
+//   tr4mesh export FILE (--mesh N ... | --all) --out PATH [--format glb|gltf|obj] [--atlas] [--scale S]
 #include <charconv>
 #include <iostream>
 #include <new>
@@ -85,6 +86,32 @@ void AddObjects(CLI::App& app, ObjectsOptions& options) {
     objects->add_flag("--json", options.json, "Write one JSON object instead of text");
 }
 
+void AddExport(CLI::App& app, ExportOptionsCli& options, std::string& format) {
+    CLI::App* exportCommand = app.add_subcommand(
+        "export", "Write meshes as glTF 2.0 (.glb, or .gltf + .bin + PNG) or OBJ (.obj + .mtl + PNG) files, one "
+                  "file per mesh, using every core. With one --mesh, PATH is the file (or a folder to put it in); "
+                  "with several or --all, PATH is a folder and the files are named objeto_0007.glb and so on.");
+    exportCommand->add_option("FILE", options.file, "Level file (.tr4)")->required();
+    CLI::Option* all = exportCommand->add_flag("--all", options.all, "Export every mesh of the level");
+    exportCommand->add_option("--mesh", options.meshes, "Number of a mesh to export, from 0 (several may follow)")
+        ->excludes(all);
+    exportCommand->add_option("--out", options.out, "File or folder to write")->required();
+    exportCommand->add_option("--format", format, "glb (default), gltf or obj")
+        ->check(CLI::IsMember({"glb", "gltf", "obj"}));
+    exportCommand->add_flag("--atlas", options.exportOptions.atlas,
+                            "Pack only the texture areas each mesh uses into one picture");
+    exportCommand->add_option("--scale", options.exportOptions.scale,
+                              "Metres per level unit (default 1/512, about life size)")
+        ->check(CLI::PositiveNumber);
+}
+
+ExportFormat ParseFormat(const std::string& format) {
+    if (format == "gltf") {
+        return ExportFormat::Gltf;
+    }
+    return format == "obj" ? ExportFormat::Obj : ExportFormat::Glb;
+}
+
 int Fail(const std::string& message, int code) {
     std::cerr << "tr4mesh: " << message << '\n';
     return code;
@@ -95,8 +122,9 @@ int Fail(const std::string& message, int code) {
 int main(int argc, char** argv) {
     CLI::App app("Lists and renders the meshes and objects of Tomb Raider 4 level files (.tr4).", "tr4mesh");
     app.footer(
-        "Exit status: 0 done; 1 failed (file cannot be opened, mesh, object, animation or frame out of range, out of memory, picture not "
-        "written); 2 bad arguments; 3 done on what could be read of a damaged file.\n"
+        "Exit status: 0 done; 1 failed (file cannot be opened, mesh, object, animation or frame out of range, out "
+        "of memory, picture or file not written); 2 bad arguments; 3 the file is damaged (one line names what was "
+        "cut and where; what could be read is still listed, rendered or exported).\n"
         "Run 'tr4mesh COMMAND --help' for the options of a command.");
     // At most one command; a missing one is reported below, so that an
     // unknown word is named as such rather than as a missing command.
@@ -104,10 +132,13 @@ int main(int argc, char** argv) {
     InfoOptions info;
     RenderOptions render;
     ObjectsOptions objects;
+    ExportOptionsCli exportOptions;
     std::string size;
+    std::string format = "glb";
     AddInfo(app, info);
     AddRender(app, render, size);
     AddObjects(app, objects);
+    AddExport(app, exportOptions, format);
 
     try {
         app.parse(argc, argv);
@@ -117,7 +148,10 @@ int main(int argc, char** argv) {
         return Fail(std::string(error.what()) + " (run tr4mesh --help)", kExitUsage);
     }
     if (app.get_subcommands().empty()) {
-        return Fail("a command is required: info, render or objects (run tr4mesh --help)", kExitUsage);
+        return Fail("a command is required: info, render, objects or export (run tr4mesh --help)", kExitUsage);
+    }
+    if (app.got_subcommand("export") && !exportOptions.all && exportOptions.meshes.empty()) {
+        return Fail("export needs --mesh N or --all (run tr4mesh export --help)", kExitUsage);
     }
 
     try {
@@ -127,6 +161,10 @@ int main(int argc, char** argv) {
         if (app.got_subcommand("objects")) {
             return RunObjects(objects);
         }
+        if (app.got_subcommand("export")) {
+            exportOptions.exportOptions.format = ParseFormat(format);
+            return RunExport(exportOptions);
+        }
         if (!size.empty()) {
             ParseSize(size, render.width, render.height);
         }
@@ -134,8 +172,10 @@ int main(int argc, char** argv) {
     } catch (const ToolError& error) {
         return Fail(error.what(), kExitFailure);
     } catch (const std::bad_alloc&) {
-        const std::string& file =
-            app.got_subcommand("info") ? info.file : (app.got_subcommand("objects") ? objects.file : render.file);
+        const std::string& file = app.got_subcommand("info")      ? info.file
+                                  : app.got_subcommand("objects") ? objects.file
+                                  : app.got_subcommand("export")  ? exportOptions.file
+                                                                  : render.file;
         return Fail("out of memory reading " + file + ": it declares more data than can be held", kExitFailure);
     } catch (const std::exception& error) {
         return Fail(error.what(), kExitFailure);

@@ -1,0 +1,28 @@
+// glTF 2.0 out of an ExportMesh, through tinygltf: a model that can be
+// extended (more nodes, skins, animations) before it is saved as .glb or as
+// .gltf with its .bin.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <tiny_gltf.h>
+
+#include "export/ExportMesh.h"
+
+// One scene with one node and one mesh, both named after the mesh, and one
+// primitive per material. Positions, normals, texture coordinates and
+// indices go in buffer 0. Each picture is given as PNG bytes (pngs[i] for
+// mesh.images[i]); with imageUris empty they go in buffer 0 too (for .glb),
+// otherwise image i refers to the file imageUris[i] (for .gltf).
+tinygltf::Model BuildGltfModel(const ExportMesh& mesh, const std::vector<std::vector<uint8_t>>& pngs,
+                               const std::vector<std::string>& imageUris);
+
+// Writes the model as one binary .glb file. Throws ExportError on failure.
+void SaveGlb(const tinygltf::Model& model, const std::filesystem::path& file);
+
+// Writes the model as a .gltf file and buffer 0 as the file its uri names,
+// in the same folder. Throws ExportError on failure.
+void SaveGltf(const tinygltf::Model& model, const std::filesystem::path& file);

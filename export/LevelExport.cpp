@@ -1,0 +1,227 @@
+#include "export/LevelExport.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "export/GltfWriter.h"
+#include "export/ObjWriter.h"
+#include "export/Png.h"
+#include "level/Lista_Mesh.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder beside the destination files; what is written there is
+// moved into place by Commit, and whatever is left is removed with it.
+class StagingFolder {
+public:
+    explicit StagingFolder(const fs::path& destination) : destination_(destination) {
+        std::string pattern = (destination / ".tr4export-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw ExportError("cannot write into " + destination.string());
+        }
+        path_ = pattern;
+    }
+    ~StagingFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+
+    fs::path File(const std::string& name) const { return path_ / name; }
+
+    // Renames each file into the destination in the given order.
+    std::vector<fs::path> Commit(const std::vector<std::string>& names) const {
+        std::vector<fs::path> placed;
+        for (const std::string& name : names) {
+            std::error_code error;
+            fs::rename(File(name), destination_ / name, error);
+            if (error) {
+                throw ExportError("cannot write " + (destination_ / name).string() + ": " + error.message());
+            }
+            placed.push_back(destination_ / name);
+        }
+        return placed;
+    }
+
+private:
+    fs::path destination_;
+    fs::path path_;
+};
+
+void WriteBytes(const fs::path& file, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (out.fail()) {
+        throw ExportError("cannot write " + file.string());
+    }
+}
+
+// "page 3" becomes "objeto_0007_page3.png".
+std::string PictureFileName(const std::string& stem, const std::string& imageName) {
+    std::string suffix;
+    std::copy_if(imageName.begin(), imageName.end(), std::back_inserter(suffix), [](char c) { return c != ' '; });
+    return stem + "_" + suffix + ".png";
+}
+
+// Writes the files of one mesh into the staging folder and returns their
+// names, the main file last.
+std::vector<std::string> WriteMeshFiles(const ExportMesh& mesh, const StagingFolder& staging, const std::string& stem,
+                                        const std::string& mainFile, ExportFormat format) {
+    std::vector<std::vector<uint8_t>> pngs;
+    for (const ExportImage& image : mesh.images) {
+        pngs.push_back(EncodePng(image.picture));
+    }
+    if (format == ExportFormat::Glb) {
+        SaveGlb(BuildGltfModel(mesh, pngs, {}), staging.File(mainFile));
+        return {mainFile};
+    }
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < pngs.size(); ++i) {
+        names.push_back(PictureFileName(stem, mesh.images[i].name));
+        WriteBytes(staging.File(names.back()), pngs[i]);
+    }
+    std::vector<std::string> pictures = names;
+    if (format == ExportFormat::Gltf) {
+        tinygltf::Model model = BuildGltfModel(mesh, pngs, pictures);
+        model.buffers[0].uri = stem + ".bin";
+        SaveGltf(model, staging.File(mainFile));
+        names.push_back(model.buffers[0].uri);
+    } else {
+        const std::string mtl = stem + ".mtl";
+        SaveObj(mesh, staging.File(mainFile), staging.File(mtl), pictures);
+        names.push_back(mtl);
+    }
+    names.push_back(mainFile);
+    return names;
+}
+
+}  // namespace
+
+ExportSource DescribeExportSource(const trLevel& level, const Lista_Mesh& meshes) {
+    ExportSource source;
+    source.level = &level;
+    for (int32_t i = 0; i < meshes.GetCount(); ++i) {
+        trMesh* mesh = nullptr;
+        meshes.GetMesh(i, mesh);
+        source.meshes.push_back(mesh);
+    }
+    source.users = FindMeshUsers(level);
+    return source;
+}
+
+std::string ExportMeshName(int mesh, const std::vector<MeshUser>& users) {
+    std::string name = "Objeto:" + std::to_string(mesh);
+    for (std::size_t i = 0; i < users.size(); ++i) {
+        name += (i == 0 ? " " : ", ") + DescribeMeshUser(users[i]);
+    }
+    return name;
+}
+
+std::string ExportFileStem(int mesh) {
+    char stem[32];
+    std::snprintf(stem, sizeof(stem), "objeto_%04d", mesh);
+    return stem;
+}
+
+std::string ExportExtension(ExportFormat format) {
+    switch (format) {
+        case ExportFormat::Gltf:
+            return ".gltf";
+        case ExportFormat::Obj:
+            return ".obj";
+        case ExportFormat::Glb:
+            break;
+    }
+    return ".glb";
+}
+
+MeshExportResult ExportMeshToFile(const ExportSource& source, int mesh, const fs::path& file,
+                                  const ExportOptions& options) {
+    MeshExportResult result;
+    result.mesh = mesh;
+    try {
+        if (mesh < 0 || static_cast<std::size_t>(mesh) >= source.meshes.size() || source.meshes[mesh] == nullptr) {
+            throw ExportError("mesh " + std::to_string(mesh) + " is not in the level");
+        }
+        static const std::vector<MeshUser> kNoUsers;
+        const auto index = static_cast<std::size_t>(mesh);
+        const std::vector<MeshUser>& users = index < source.users.size() ? source.users[index] : kNoUsers;
+        const ExportMesh prepared =
+            PrepareExportMesh(*source.level, *source.meshes[index], ExportMeshName(mesh, users), options);
+        if (prepared.TriangleCount() == 0) {
+            result.status = MeshExportStatus::Skipped;
+            result.message = "Objeto:" + std::to_string(mesh) + " has no faces";
+            return result;
+        }
+        const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+        StagingFolder staging(folder);
+        const std::vector<std::string> names = WriteMeshFiles(prepared, staging, file.stem().string(),
+                                                              file.filename().string(), options.format);
+        result.files = staging.Commit(names);
+        result.status = MeshExportStatus::Written;
+    } catch (const std::bad_alloc&) {
+        result.status = MeshExportStatus::Failed;
+        result.message = "out of memory exporting Objeto:" + std::to_string(mesh);
+    } catch (const std::exception& error) {
+        result.status = MeshExportStatus::Failed;
+        result.message = error.what();
+    }
+    return result;
+}
+
+std::vector<MeshExportResult> ExportMeshes(const ExportSource& source, const std::vector<int>& meshes,
+                                           const fs::path& folder, const ExportOptions& options,
+                                           const BatchControl& control) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    std::vector<std::optional<MeshExportResult>> results(meshes.size());
+    std::atomic<std::size_t> next{0};
+    std::mutex reportMutex;
+    std::size_t done = 0;
+    auto work = [&] {
+        for (;;) {
+            if (control.cancel != nullptr && control.cancel->load()) {
+                return;
+            }
+            const std::size_t slot = next.fetch_add(1);
+            if (slot >= meshes.size()) {
+                return;
+            }
+            const int mesh = meshes[slot];
+            MeshExportResult result =
+                ExportMeshToFile(source, mesh, folder / (ExportFileStem(mesh) + ExportExtension(options.format)), options);
+            std::lock_guard lock(reportMutex);
+            results[slot] = std::move(result);
+            ++done;
+            if (control.onMesh) {
+                control.onMesh(*results[slot], done, meshes.size());
+            }
+        }
+    };
+    unsigned threads = control.threads != 0 ? control.threads : std::max(1u, std::thread::hardware_concurrency());
+    threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(meshes.size(), 1)));
+    {
+        std::vector<std::jthread> workers;
+        for (unsigned i = 1; i < threads; ++i) {
+            workers.emplace_back(work);
+        }
+        work();
+    }
+    std::vector<MeshExportResult> finished;
+    for (std::optional<MeshExportResult>& result : results) {
+        if (result) {
+            finished.push_back(std::move(*result));
+        }
+    }
+    return finished;
+}

@@ -1,0 +1,3 @@
+# cmake -DDIR=path -P FreshDirectory.cmake: an empty directory at path.
+file(REMOVE_RECURSE ${DIR})
+file(MAKE_DIRECTORY ${DIR})

@@ -1,0 +1,109 @@
+// libFuzzer target: the bytes are an inflated level-data block. They go
+// straight to the walk, the mesh list and the buffers uploaded to the
+// software Direct3D, with the faces taking their pages from a page set; no
+// file, no zlib, no frame, so an input takes well under a millisecond even
+// under AddressSanitizer.
+//
+// The pages come from the tile chunks, not from the block, so both page
+// sets are made once: two tiles declared, one held, so a face finds page 0,
+// a null page 1, or no page at all. The block's four reserved bytes are
+// stored by the walk and examined by nothing else, so reserved[0] bit 0
+// picks the depth.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "geometry/OpenLevel.h"
+#include "level/trLevel.h"
+#include "level/trTextura.h"
+
+// Allocations above 24 MiB are refused (std::bad_alloc). The sanitizer
+// poisons and unpoisons the shadow of every large block, which costs about a
+// millisecond per 10 MiB even when the block is never touched; an array that
+// large can never be filled from a block of fuzzer size anyway. (libFuzzer
+// itself makes one block of 21 MiB at start-up, hence not lower.)
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1:max_allocation_size_mb=24";
+}
+
+namespace {
+
+// The walk makes all numRooms rooms before it reads the first, even when
+// the block cannot hold them; 65,535 rooms take milliseconds to make and
+// free. Every room takes at least 49 bytes, so a block is tried only when
+// its room count nearly fits: a few rooms past the end reach every path a
+// few thousand would (fuzz_load_level still feeds those).
+constexpr size_t kRoomCountOffset = 4;
+constexpr size_t kSmallestRoomBytes = 49;
+constexpr size_t kRoomsPastTheEnd = 16;
+
+bool RoomCountNearlyFits(const uint8_t* data, size_t size) {
+    if (size < kRoomCountOffset + 2) return true;
+    const size_t rooms = data[kRoomCountOffset] | size_t{data[kRoomCountOffset + 1]} << 8;
+    return rooms <= size / kSmallestRoomBytes + kRoomsPastTheEnd;
+}
+
+constexpr uint32_t kTilesHeld = 1;
+constexpr uint32_t kTilesDeclared = 2;
+
+OffscreenViewer& TheViewer() {
+    static OffscreenViewer viewer(64, 64);
+    return viewer;
+}
+
+// The tile chunks as the container reader leaves them: one zero-filled tile
+// in each depth, the 32-bit size (which counts the pages) claiming two.
+trLevel MakeTileLevel() {
+    trLevel level{};
+    level.textiles32.Allocate(kTilesHeld * trTextura::kPageBytes32);
+    level.textiles16.Allocate(kTilesHeld * trTextura::kPageBytes16);
+    level.textiles32Size = kTilesDeclared * trTextura::kPageBytes32;
+    level.textiles16Size = kTilesHeld * trTextura::kPageBytes16;
+    return level;
+}
+
+struct PageSets {
+    trLevel tiles = MakeTileLevel();
+    trTextura pages32{&tiles};
+    trTextura pages16{&tiles};
+
+    explicit PageSets(dxDevice8* device) {
+        pages32.CreatePages32(device);
+        pages16.CreatePages16(device);
+    }
+};
+
+PageSets& ThePages() {
+    static PageSets pages(TheViewer().device.get());
+    return pages;
+}
+
+// Copies the block into the level as the container reader leaves it: the
+// array holds exactly levelDataSize bytes.
+void SetLevelData(trLevel& level, const uint8_t* data, size_t size) {
+    level.levelData.Allocate(size);
+    if (size != 0) std::memcpy(level.levelData.bytes(), data, size);
+    level.levelDataSize = static_cast<uint32_t>(size);
+}
+
+void OpenBlock(const uint8_t* data, size_t size) {
+    trLevel level{};
+    SetLevelData(level, data, size);
+    ParseLevelData(&level);
+    PageSets& pages = ThePages();
+    trTextura& textures = (level.reserved[0] & 1) != 0 ? pages.pages16 : pages.pages32;
+    std::unique_ptr<Lista_Mesh> meshes = ParseSuppliedMeshes(level);
+    if (meshes) meshes->BuildBuffers(TheViewer().device.get(), &textures, level);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > UINT32_MAX || !RoomCountNearlyFits(data, size)) return -1;  // -1: not kept in the corpus
+    try {
+        OpenBlock(data, size);
+    } catch (const std::bad_alloc&) {
+    }
+    return 0;
+}

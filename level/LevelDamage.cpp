@@ -1,0 +1,45 @@
+#include "level/LevelDamage.h"
+
+namespace {
+
+std::string WhatWasCut(const LevelDamage& damage) {
+    switch (damage.kind) {
+        case DamageKind::ChunkNotInflated:
+            return "chunk " + damage.where + " does not inflate";
+        case DamageKind::ChunkShort:
+            return "chunk " + damage.where + " inflates to fewer bytes than declared";
+        case DamageKind::NoLevelData:
+            return "no level data: the packed size of chunk " + damage.where + " runs past the end of the file";
+        case DamageKind::LevelDataEnds:
+            return "level data ends in the " + damage.where;
+        case DamageKind::MeshRecordDropped:
+            return damage.where + " does not fit in the mesh data and is dropped";
+    }
+    return "unknown damage in " + damage.where;
+}
+
+}  // namespace
+
+std::string DamageText(const LevelDamage& damage) {
+    std::string text = "damaged: " + WhatWasCut(damage);
+    if (!damage.detail.empty()) {
+        text += " (" + damage.detail + ")";
+    }
+    return text;
+}
+
+const char* DamageKindName(DamageKind kind) {
+    switch (kind) {
+        case DamageKind::ChunkNotInflated:
+            return "chunkNotInflated";
+        case DamageKind::ChunkShort:
+            return "chunkShort";
+        case DamageKind::NoLevelData:
+            return "noLevelData";
+        case DamageKind::LevelDataEnds:
+            return "levelDataEnds";
+        case DamageKind::MeshRecordDropped:
+            return "meshRecordDropped";
+    }
+    return "unknown";
+}

@@ -1,0 +1,88 @@
+// Levels made by the level writer, opened the way the tools open them, and
+// the glTF validator run on exported files.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "export/LevelExport.h"
+#include "geometry/OpenLevel.h"
+#include "level/Lista_Mesh.h"
+#include "level/trLevel.h"
+#include "level/writer/LevelWriter.h"
+
+// A level written to a temporary file and read back, with its export source.
+struct LoadedLevel {
+    explicit LoadedLevel(const LevelDescription& description) : file(WriteLevelFile(description)) {
+        LoadLevelFile(file.c_str(), level.get());
+        meshes = ParseSuppliedMeshes(*level);
+        if (meshes) {
+            source = DescribeExportSource(*level, *meshes);
+        } else {
+            source.level = level.get();
+        }
+    }
+    const trMesh& Mesh(int position) const { return *source.meshes.at(static_cast<std::size_t>(position)); }
+
+    TemporaryFile file;
+    std::unique_ptr<trLevel> level = std::make_unique<trLevel>();
+    std::unique_ptr<Lista_Mesh> meshes;
+    ExportSource source;
+};
+
+// A folder of its own for one test, removed with the object.
+class ExportFolder {
+public:
+    ExportFolder() {
+        static int serial = 0;
+        path_ = std::filesystem::temp_directory_path() /
+                ("tr4export-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+        std::filesystem::create_directories(path_);
+    }
+    ~ExportFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ExportFolder(const ExportFolder&) = delete;
+    ExportFolder& operator=(const ExportFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+    // The names of the entries of the folder, sorted.
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The validator's issue summary for one file: numErrors, numWarnings,
+// numInfos, messages. Fails the test when the validator cannot run.
+inline nlohmann::json ValidateGltf(const std::filesystem::path& file) {
+    const std::string command = std::string("node '") + TR4_SOURCE_DIR + "/tests/export/validate_gltf.js' '" +
+                                GLTF_VALIDATOR_MODULE + "' '" + file.string() + "'";
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char chunk[4096];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0;) {
+            output.append(chunk, n);
+        }
+        EXPECT_EQ(::pclose(pipe), 0) << command;
+    }
+    const nlohmann::json report = nlohmann::json::parse(output, nullptr, false);
+    EXPECT_FALSE(report.is_discarded()) << "validator output: " << output;
+    return report;
+}

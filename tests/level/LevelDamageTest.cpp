@@ -1,0 +1,169 @@
+// What a load notices to be damaged, alongside the values it reads: a level
+// is reported damaged when, and only when, something was cut.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "level/Lista_Mesh.h"
+#include "level/trLevel.h"
+#include "tests/level/LevelTestSupport.h"
+
+namespace {
+
+std::string Listed(const std::vector<LevelDamage>& damage) {
+    std::string text;
+    for (const LevelDamage& entry : damage) {
+        text += DamageText(entry) + "\n";
+    }
+    return text;
+}
+
+// The small full level with its meshes in front of one that will be damaged.
+LevelDescription ThreeMeshLevel() {
+    LevelDescription level = MakeFullLevel();
+    level.textiles32 = PatternBytes(1, 5000, 1);
+    level.textiles16 = PatternBytes(1, 3000, 2);
+    level.meshes.push_back(level.meshes[0]);
+    return level;
+}
+
+TEST(LevelDamageTest, WholeLevelsAreNotDamaged) {
+    LevelDescription raisedMeshCount = ThreeMeshLevel();
+    // The parse computes byte counts in 32 bits: this count reads exactly
+    // the words of the unraised one.
+    raisedMeshCount.countOverrides[LevelCount::MeshData] =
+        static_cast<uint32_t>(EncodeMeshData(raisedMeshCount).size() / 2) + 0x80000000u;
+    const struct {
+        const char* name;
+        LevelDescription level;
+    } kCases[] = {
+        {"every table filled", ThreeMeshLevel()},
+        {"empty tables", LevelDescription{}},
+        {"long sound map", LongSoundMapLevel()},
+        {"mesh-data count raised by 0x80000000", raisedMeshCount},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        trLevel level{};
+        ASSERT_EQ(LoadImageInto(level, WriteLevelFile(c.level)), 1);
+        EXPECT_EQ(level.damage, std::vector<LevelDamage>{}) << Listed(level.damage);
+    }
+}
+
+// Where the level-data block is cut, and the part of the walk that names.
+TEST(LevelDamageTest, CutLevelDataNamesThePartItEndsIn) {
+    const LevelDescription full = ThreeMeshLevel();
+    const std::size_t blockSize = EncodeLevelData(full).size();
+    const std::size_t objectTexturesEnd = blockSize - (4 + 24 * 2) - (4 + 24 * 2) - (2 + 8) - 740 - (4 + 16) -
+                                          (4 + 8) - 6;
+    const struct {
+        std::size_t cut;
+        const char* where;
+    } kCases[] = {
+        {0, "reserved field"},
+        {5, "room count"},
+        {6 + 20, "room 0"},
+        {objectTexturesEnd - 1, "object textures"},
+        {blockSize - 6 - (4 + 8) - (4 + 16) - 1, "sound map"},
+        {blockSize - 1, "end marker"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.where);
+        LevelDescription cut = full;
+        cut.levelDataCut = c.cut;
+        trLevel level{};
+        ASSERT_EQ(LoadImageInto(level, WriteLevelFile(cut)), 1);
+        ASSERT_EQ(level.damage.size(), 1u) << Listed(level.damage);
+        EXPECT_EQ(level.damage[0].kind, DamageKind::LevelDataEnds);
+        EXPECT_EQ(level.damage[0].where, c.where);
+        EXPECT_EQ(DamageText(level.damage[0]).rfind(std::string("damaged: level data ends in the ") + c.where, 0), 0u)
+            << DamageText(level.damage[0]);
+    }
+}
+
+// Every cut of the block is reported; the whole block is not.
+TEST(LevelDamageTest, EveryCutOfTheLevelDataIsDamage) {
+    const LevelDescription full = ThreeMeshLevel();
+    const std::vector<uint8_t> block = EncodeLevelData(full);
+    trLevel reused{};
+    for (std::size_t length = 0; length <= block.size(); ++length) {
+        const auto end = block.begin() + static_cast<std::ptrdiff_t>(length);
+        ParseBlockInto(reused, std::vector<uint8_t>(block.begin(), end));
+        const bool ends = !reused.damage.empty() && reused.damage[0].kind == DamageKind::LevelDataEnds;
+        ASSERT_EQ(ends, length < block.size()) << "cut at " << length << "\n" << Listed(reused.damage);
+    }
+}
+
+TEST(LevelDamageTest, ContainerDamageIsNamedByChunk) {
+    LevelDescription corruptTiles = ThreeMeshLevel();
+    corruptTiles.chunks[static_cast<int>(Chunk::Textiles16)].corruptStream = true;
+    LevelDescription shortTiles = ThreeMeshLevel();
+    shortTiles.chunks[static_cast<int>(Chunk::Textiles32)].declaredSize = 6000;
+    LevelDescription swallowing = ThreeMeshLevel();
+    swallowing.chunks[static_cast<int>(Chunk::Textiles32)].packedSize = 0xFFFFFFFFu;
+    const std::vector<uint8_t> image = WriteLevelFile(ThreeMeshLevel());
+    const LevelFileLayout layout = DescribeLevelFile(ThreeMeshLevel());
+    const struct {
+        const char* name;
+        std::vector<uint8_t> image;
+        std::vector<std::pair<DamageKind, std::string>> expected;
+    } kCases[] = {
+        {"corrupt 16-bit tiles", WriteLevelFile(corruptTiles), {{DamageKind::ChunkNotInflated, "textiles16"}}},
+        {"32-bit tiles declared larger", WriteLevelFile(shortTiles), {{DamageKind::ChunkShort, "textiles32"}}},
+        {"packed size swallowing the file", WriteLevelFile(swallowing), {{DamageKind::NoLevelData, "textiles32"}}},
+        {"file cut inside the 16-bit tiles", CutLevelFile(image, layout.chunkData[1] + 10),
+         {{DamageKind::ChunkNotInflated, "textiles16"}, {DamageKind::NoLevelData, "textiles16"}}},
+        {"file cut inside the level data", CutLevelFile(image, layout.chunkData[3] + 40),
+         {{DamageKind::ChunkNotInflated, "levelData"}, {DamageKind::LevelDataEnds, ""}}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        trLevel level{};
+        ASSERT_EQ(LoadImageInto(level, c.image), 1);
+        ASSERT_EQ(level.damage.size(), c.expected.size()) << Listed(level.damage);
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(level.damage[i].kind, c.expected[i].first) << Listed(level.damage);
+            if (!c.expected[i].second.empty()) {
+                EXPECT_EQ(level.damage[i].where, c.expected[i].second);
+            }
+        }
+    }
+}
+
+// A damaged vertex count in the middle mesh: it and the mesh after it are
+// lost, and the damage names the first mesh the list drops.
+TEST(LevelDamageTest, MeshRecordThatDoesNotFitIsNamed) {
+    LevelDescription description = ThreeMeshLevel();
+    description.meshes[1].countOverrides[MeshCount::Vertices] = 0x7FFF;
+    trLevel level{};
+    ASSERT_EQ(LoadImageInto(level, WriteLevelFile(description)), 1);
+    ASSERT_EQ(level.damage.size(), 1u) << Listed(level.damage);
+    EXPECT_EQ(level.damage[0].kind, DamageKind::MeshRecordDropped);
+    EXPECT_EQ(level.damage[0].where, "mesh 1");
+    const std::size_t secondStart = EncodeMeshRecord(description.meshes[0]).size();
+    EXPECT_EQ(DamageText(level.damage[0]), "damaged: mesh 1 does not fit in the mesh data and is dropped (it starts at "
+                                           "byte " + std::to_string(secondStart) + " of the " +
+                                               std::to_string(level.meshDataBytes) + " bytes of mesh data)");
+
+    Lista_Mesh* parsed = nullptr;
+    ASSERT_EQ(ParseMeshes(level.meshData.bytes(), level.meshDataBytes, parsed), 1);
+    std::unique_ptr<Lista_Mesh> list(parsed);
+    EXPECT_EQ(list->GetCount(), 1);
+}
+
+// Damage belongs to one load: the next load replaces it, a path that
+// cannot be loaded leaves it.
+TEST(LevelDamageTest, EachLoadReplacesTheDamageOfTheLast) {
+    LevelDescription cut = ThreeMeshLevel();
+    cut.levelDataCut = 100;
+    trLevel level{};
+    ASSERT_EQ(LoadImageInto(level, WriteLevelFile(cut)), 1);
+    const std::vector<LevelDamage> damage = level.damage;
+    ASSERT_FALSE(damage.empty());
+    EXPECT_EQ(LoadLevelFile("/tmp", &level), 0);
+    EXPECT_EQ(level.damage, damage);
+    ASSERT_EQ(LoadImageInto(level, WriteLevelFile(ThreeMeshLevel())), 1);
+    EXPECT_EQ(level.damage, std::vector<LevelDamage>{}) << Listed(level.damage);
+}
+
+}  // namespace

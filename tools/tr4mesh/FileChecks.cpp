@@ -1,0 +1,29 @@
+#include "tools/tr4mesh/FileChecks.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "level/trLevel.h"
+#include "tools/tr4mesh/Commands.h"
+
+void RequireReadableFile(const std::string& path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status)) {
+        throw ToolError("cannot open " + path + ": no such file");
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        throw ToolError("cannot open " + path + ": not a regular file");
+    }
+    if (!std::ifstream(path, std::ios::binary)) {
+        throw ToolError("cannot open " + path + ": not readable");
+    }
+}
+
+std::string DamageLine(const trLevel& level) {
+    std::string line;
+    for (const LevelDamage& damage : level.damage) {
+        line += (line.empty() ? "" : "; ") + DamageText(damage);
+    }
+    return line;
+}

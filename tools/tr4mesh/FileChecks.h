@@ -1,0 +1,15 @@
+// The checks tr4mesh makes around a load: the file before it, the damage the
+// load noticed after it.
+#pragma once
+
+#include <string>
+
+struct trLevel;
+
+// Throws ToolError unless path names a regular file that can be opened for
+// reading.
+void RequireReadableFile(const std::string& path);
+
+// One line naming everything the load noticed to be damaged ("damaged: ...;
+// damaged: ..."), or an empty string for a whole level.
+std::string DamageLine(const trLevel& level);
