@@ -26,6 +26,7 @@ std::string Counted(uint32_t count, const char* singular, const char* plural) {
 }  // namespace
 
 TObjectsForm::TObjectsForm(dxMain& context) : context(context) {
+    D3DXMatrixIdentity(&placement);
     CreateControls();
     context.CreateDevice(ViewPanel->Handle(), true, device);
     if (device) {
@@ -240,7 +241,10 @@ void TObjectsForm::FrameSelection() {
             points.insert(points.end(), posed.begin(), posed.end());
         }
     }
-    FrameBounds(*device, BoundsOf(points).value_or(Bounds3d{}), 1.0f);
+    const ViewFrame view =
+        FrameObject(BoundsOf(points).value_or(Bounds3d{}), ViewPanel->ClientWidth(), ViewPanel->ClientHeight(), 1.0f);
+    AimViewerCamera(*device, view.camera);
+    placement = view.placement.World(0.0f);
 }
 
 void TObjectsForm::Draw() {
@@ -250,10 +254,11 @@ void TObjectsForm::Draw() {
     device->Clear(true);
     if (selected && opened.meshList) {
         if (selected->isStatic) {
-            DrawStaticMesh(*device, *opened.meshList, library->Statics()[selected->index].mesh);
+            DrawStaticMesh(*device, *opened.meshList, library->Statics()[selected->index].mesh, placement);
         } else {
             const MoveableModel& model = library->Moveables()[selected->index];
-            DrawPosedObject(*device, *opened.meshList, model, PoseModel(*library, model, animation, shownFrame));
+            DrawPosedObject(*device, *opened.meshList, model, PoseModel(*library, model, animation, shownFrame),
+                            placement);
         }
     }
     device->Present();

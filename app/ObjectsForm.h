@@ -81,6 +81,8 @@ private:
     void Draw();
 
     std::unique_ptr<dxDevice8> device;
+    // Where the framing puts the selected object in the world.
+    D3DXMATRIX placement;
     dxMain& context;
     const trLevel* level = nullptr;
     // Declared before the buffers that point into its pages.

@@ -1,8 +1,6 @@
 #include "model/ObjectView.h"
 
-#include <algorithm>
-#include <cmath>
-
+#include "geometry/OpenLevel.h"
 #include "level/Lista_Mesh.h"
 #include "render/dxBuffer.h"
 #include "render/dxDevice8.h"
@@ -10,8 +8,6 @@
 namespace {
 
 constexpr float kEyeDistance = 1000.0f;
-constexpr double kFieldOfViewY = 0.785398185;  // the viewer's
-constexpr double kSmallestRadius = 1.0;
 
 // Level y points down, the display's up: the pose is conjugated by the flip.
 constexpr double kFlip[4] = {1.0, -1.0, 1.0, 1.0};
@@ -41,37 +37,33 @@ void AimAtBounds(dxDevice8& device, const Bounds3d& bounds) {
     device.SetTarget(centre.x, centre.y, centre.z);
 }
 
-void FrameBounds(dxDevice8& device, const Bounds3d& bounds, float aspect) {
-    const double dx = bounds.max.x - bounds.min.x;
-    const double dy = bounds.max.y - bounds.min.y;
-    const double dz = bounds.max.z - bounds.min.z;
-    const double radius = std::max(kSmallestRadius, std::sqrt(dx * dx + dy * dy + dz * dz) / 2);
-    // The narrower of the two fields of view decides.
-    const double halfY = kFieldOfViewY / 2;
-    const double halfX = std::atan(std::tan(halfY) * aspect);
-    const double distance = radius / std::sin(std::min(halfX, halfY));
-    const D3DXVECTOR3 centre = DisplayCentre(bounds);
-    device.SetProjection(static_cast<float>(std::max(0.1, (distance - radius) / 2)),
-                         static_cast<float>(distance + 2 * radius), aspect, static_cast<float>(kFieldOfViewY));
-    device.SetEye(centre.x, centre.y, static_cast<float>(centre.z + distance));
-    device.SetTarget(centre.x, centre.y, centre.z);
+ViewFrame FrameObject(const Bounds3d& bounds, int panelWidth, int panelHeight, float aspect) {
+    // Level y points down: the display box takes its y range negated.
+    Bounds display;
+    display.min = D3DXVECTOR3(static_cast<float>(bounds.min.x), static_cast<float>(-bounds.max.y),
+                              static_cast<float>(bounds.min.z));
+    display.max = D3DXVECTOR3(static_cast<float>(bounds.max.x), static_cast<float>(-bounds.min.y),
+                              static_cast<float>(bounds.max.z));
+    return FrameBounds(display, ViewerProjection(aspect), panelWidth, panelHeight);
 }
 
 void DrawPosedObject(dxDevice8& device, const Lista_Mesh& meshes, const MoveableModel& model,
-                     const std::vector<Matrix4>& pose) {
+                     const std::vector<Matrix4>& pose, const D3DXMATRIX& placement) {
     for (std::size_t part = 0; part < model.meshes.size() && part < pose.size(); ++part) {
         dxBufferTextura* buffer = meshes.GetBuffer(model.meshes[part]);
         if (buffer == nullptr) {
             continue;
         }
+        buffer->MultiplyWorld(placement);
         buffer->MultiplyWorld(DisplayWorld(pose[part]));
         device.DrawBuffer(buffer, 0);
     }
 }
 
-void DrawStaticMesh(dxDevice8& device, const Lista_Mesh& meshes, int32_t mesh) {
+void DrawStaticMesh(dxDevice8& device, const Lista_Mesh& meshes, int32_t mesh, const D3DXMATRIX& placement) {
     dxBufferTextura* buffer = meshes.GetBuffer(mesh);
     if (buffer != nullptr) {
+        buffer->MultiplyWorld(placement);
         device.DrawBuffer(buffer, 0);
     }
 }

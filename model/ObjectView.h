@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "geometry/Framing.h"
 #include "model/Matrix4.h"
 #include "model/ObjectModels.h"
 #include "model/Pose.h"
@@ -24,18 +25,20 @@ D3DXVECTOR3 DisplayCentre(const Bounds3d& bounds);
 // viewer aims at a mesh centre.
 void AimAtBounds(dxDevice8& device, const Bounds3d& bounds);
 
-// Aims at the centre of bounds from along +z, just far enough that the
-// sphere around the bounds fits the view, and sets a projection of the
-// viewer's field of view whose depth range holds that sphere.
-void FrameBounds(dxDevice8& device, const Bounds3d& bounds, float aspect);
+// The viewer's framing (camera and placement) of an object whose points, in
+// the level's axes, lie in bounds, for a panel of width x height pixels under
+// the viewer's projection of the given aspect.
+ViewFrame FrameObject(const Bounds3d& bounds, int panelWidth, int panelHeight, float aspect);
 
 // Draws the buffer of every part that has one (uploaded by BuildBuffers)
 // under its pose. Draws nothing for parts without a mesh.
+// placement (row vectors, as ModelPlacement::World gives it) then puts the
+// posed object in the world.
 void DrawPosedObject(dxDevice8& device, const Lista_Mesh& meshes, const MoveableModel& model,
-                     const std::vector<Matrix4>& pose);
+                     const std::vector<Matrix4>& pose, const D3DXMATRIX& placement);
 
 // Draws one mesh of the list unposed (a static), at its stored position.
-void DrawStaticMesh(dxDevice8& device, const Lista_Mesh& meshes, int32_t mesh);
+void DrawStaticMesh(dxDevice8& device, const Lista_Mesh& meshes, int32_t mesh, const D3DXMATRIX& placement);
 
 // The stored mesh's vertices as points (for a static's bounds).
 std::vector<Vector3d> MeshVertices(const Lista_Mesh& meshes, int32_t mesh);
