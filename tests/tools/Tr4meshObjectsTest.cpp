@@ -2,6 +2,8 @@
 // moveables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QImage>
 #include <nlohmann/json.hpp>
 
@@ -107,6 +109,29 @@ TEST_F(Tr4meshObjectsTest, RenderPosesTheObjectInTheFrameAsked) {
     EXPECT_EQ(hanging.pixel(kCentre - kApart, kCentre), kMagenta);
 }
 
+// --fit frames the posed object whole, centred, with a margin.
+TEST_F(Tr4meshObjectsTest, FitFramesTheObjectWhole) {
+    const QImage picture = Render({"--object", "20", "--fit"});
+    ASSERT_FALSE(picture.isNull());
+    int left = picture.width(), right = -1, top = picture.height(), bottom = -1;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (picture.pixel(x, y) != kMagenta) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    ASSERT_GE(right, 0);
+    EXPECT_GT(left, 0);
+    EXPECT_LT(right, picture.width() - 1);
+    EXPECT_GT(right - left, picture.width() / 2);  // 300 units wide: far larger than at 1000 units' distance
+    EXPECT_NEAR((left + right) / 2, picture.width() / 2, 2);
+    EXPECT_NEAR((top + bottom) / 2, picture.height() / 2, 2);
+}
+
 TEST_F(Tr4meshObjectsTest, ObjectsAnimationsAndFramesOutOfRangeFailInOneLine) {
     const std::string png = scratch.File("never.png");
     const struct {
@@ -131,11 +156,35 @@ TEST_F(Tr4meshObjectsTest, ObjectsAnimationsAndFramesOutOfRangeFailInOneLine) {
 TEST_F(Tr4meshObjectsTest, MeshAndObjectOptionsDoNotMix) {
     const std::string png = scratch.File("never.png");
     for (const std::vector<std::string>& extra : std::vector<std::vector<std::string>>{
-             {"--mesh", "0", "--object", "20"}, {"--object", "20", "--frames", "3"}, {"--mesh", "0", "--frame", "1"}}) {
+             {"--mesh", "0", "--object", "20"},
+             {"--object", "20", "--frames", "3"},
+             {"--mesh", "0", "--frame", "1"},
+             {"--mesh", "0", "--fit"}}) {
         std::vector<std::string> args = {"render", levelPath, "--out", png};
         args.insert(args.end(), extra.begin(), extra.end());
-        EXPECT_EQ(RunTr4mesh(args).exitCode, 2) << extra[2];
+        EXPECT_EQ(RunTr4mesh(args).exitCode, 2) << extra.back();
     }
+}
+
+TEST_F(Tr4meshObjectsTest, ExportWritesOneObjectToAFileAndEveryObjectIntoAFolder) {
+    const std::string one = scratch.File("object20.glb");
+    ToolRun run = RunTr4mesh({"export", levelPath, "--object", "20", "--out", one});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_GT(std::filesystem::file_size(one), 0u);
+    EXPECT_NE(run.out.find("exported 1 object to"), std::string::npos) << run.out;
+
+    const std::string folder = scratch.File("objects");
+    run = RunTr4mesh({"export", levelPath, "--all-objects", "--out", folder});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    for (const char* name : {"moveable_0000.glb", "moveable_0008.glb", "moveable_0009.glb", "moveable_0020.glb"}) {
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / name)) << name;
+    }
+
+    run = RunTr4mesh({"export", levelPath, "--object", "77", "--out", scratch.File("none.glb")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("object 77 is not a moveable"), std::string::npos) << run.err;
+    EXPECT_EQ(RunTr4mesh({"export", levelPath, "--object", "20", "--mesh", "0", "--out", one}).exitCode, 2);
+    EXPECT_EQ(RunTr4mesh({"export", levelPath, "--object", "20", "--format", "obj", "--out", one}).exitCode, 1);
 }
 
 }  // namespace

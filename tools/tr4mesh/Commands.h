@@ -37,6 +37,7 @@ struct RenderOptions {
     std::optional<uint32_t> object;
     uint32_t animation = 0;
     uint32_t frame = 0;
+    bool fit = false;  // frame the object as the viewer frames a mesh
     std::string out;
     int width = kViewerPanelWidth;
     int height = kViewerPanelHeight;
@@ -53,6 +54,9 @@ struct ExportOptionsCli {
     std::string file;
     std::vector<int> meshes;
     bool all = false;
+    // Moveables exported whole and animated instead of meshes.
+    std::vector<uint32_t> objects;
+    bool allObjects = false;
     std::string out;
     ExportOptions exportOptions;
 };
@@ -61,3 +65,4 @@ int RunInfo(const InfoOptions& options);
 int RunRender(const RenderOptions& options);
 int RunObjects(const ObjectsOptions& options);
 int RunExport(const ExportOptionsCli& options);
+int RunObjectExport(const ExportOptionsCli& options);

@@ -84,14 +84,23 @@ std::string DrawObject(const RenderOptions& options, dxDevice8& device, const tr
     const MoveableModel* model = nullptr;
     const std::vector<Matrix4> pose = PoseRequested(options, library, model);
     const std::optional<Bounds3d> bounds = BoundsOf(AssembledVertices(*model, pose, opened.meshList.get()));
-    AimAtBounds(device, bounds.value_or(Bounds3d{}));
+    D3DXMATRIX placement;
+    D3DXMatrixIdentity(&placement);
+    if (options.fit) {
+        const ViewFrame view = FrameObject(bounds.value_or(Bounds3d{}), options.width, options.height,
+                                           ViewerAspect(kViewerWindowWidth, kViewerWindowHeight));
+        AimViewerCamera(device, view.camera);
+        placement = view.placement.World(0.0f);
+    } else {
+        AimAtBounds(device, bounds.value_or(Bounds3d{}));
+    }
     device.Clear(true);
     if (opened.meshList) {
-        DrawPosedObject(device, *opened.meshList, *model, pose);
+        DrawPosedObject(device, *opened.meshList, *model, pose, placement);
     }
     device.Present();
     return "object " + std::to_string(*options.object) + ", animation " + std::to_string(options.animation) +
-           ", frame " + std::to_string(options.frame) + ", " + PictureSize(options);
+           ", frame " + std::to_string(options.frame) + (options.fit ? ", fitted, " : ", ") + PictureSize(options);
 }
 
 std::string DrawMesh(const RenderOptions& options, dxDevice8& device, const OpenedLevel& opened) {

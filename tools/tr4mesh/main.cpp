@@ -1,9 +1,10 @@
 // tr4mesh: a command-line look into Tomb Raider 4 level files.
 //   tr4mesh info FILE [--json]
 //   tr4mesh render FILE --mesh N --out PNG [--size WxH] [--frames K] [--16bit]
-//   tr4mesh render FILE --object ID --out PNG [--animation A] [--frame F] [--size WxH] [--16bit]
+//   tr4mesh render FILE --object ID --out PNG [--animation A] [--frame F] [--fit] [--size WxH] [--16bit]
 //   tr4mesh objects FILE [--json]
-//   tr4mesh export FILE (--mesh N ... | --all) --out PATH [--format glb|gltf|obj] [--atlas] [--scale S]
+//   tr4mesh export FILE (--mesh N ... | --all | --object ID ... | --all-objects) --out PATH
+//                  [--format glb|gltf|obj] [--atlas] [--scale S]
 #include <charconv>
 #include <iostream>
 #include <new>
@@ -69,6 +70,10 @@ void AddRender(CLI::App& app, RenderOptions& options, std::string& size) {
     render->add_option("--animation", options.animation, "The object's animation, from 0 (default 0)")
         ->needs(object);
     render->add_option("--frame", options.frame, "Frame of the animation, from 0 (default 0)")->needs(object);
+    render->add_flag("--fit", options.fit,
+                     "Frame the object whole, centred and with a margin (default: the camera 1000 units in front of "
+                     "the centre of its bounds)")
+        ->needs(object);
     render->add_flag("--16bit", options.sixteenBit,
                      "Make the adapter refuse 32-bit textures, so the 16-bit pages are used");
     render->callback([mesh, object] {
@@ -93,8 +98,18 @@ void AddExport(CLI::App& app, ExportOptionsCli& options, std::string& format) {
                   "with several or --all, PATH is a folder and the files are named objeto_0007.glb and so on.");
     exportCommand->add_option("FILE", options.file, "Level file (.tr4)")->required();
     CLI::Option* all = exportCommand->add_flag("--all", options.all, "Export every mesh of the level");
-    exportCommand->add_option("--mesh", options.meshes, "Number of a mesh to export, from 0 (several may follow)")
-        ->excludes(all);
+    CLI::Option* meshes =
+        exportCommand->add_option("--mesh", options.meshes, "Number of a mesh to export, from 0 (several may follow)")
+            ->excludes(all);
+    CLI::Option* allObjects = exportCommand->add_flag(
+        "--all-objects", options.allObjects, "Export every moveable whole and animated, as moveable_0443.glb and so on");
+    exportCommand
+        ->add_option("--object", options.objects,
+                     "objectID of a moveable to export whole, with its animations (several may follow)")
+        ->excludes(all)
+        ->excludes(meshes)
+        ->excludes(allObjects);
+    allObjects->excludes(all)->excludes(meshes);
     exportCommand->add_option("--out", options.out, "File or folder to write")->required();
     exportCommand->add_option("--format", format, "glb (default), gltf or obj")
         ->check(CLI::IsMember({"glb", "gltf", "obj"}));
@@ -150,8 +165,10 @@ int main(int argc, char** argv) {
     if (app.get_subcommands().empty()) {
         return Fail("a command is required: info, render, objects or export (run tr4mesh --help)", kExitUsage);
     }
-    if (app.got_subcommand("export") && !exportOptions.all && exportOptions.meshes.empty()) {
-        return Fail("export needs --mesh N or --all (run tr4mesh export --help)", kExitUsage);
+    if (app.got_subcommand("export") && !exportOptions.all && exportOptions.meshes.empty() &&
+        !exportOptions.allObjects && exportOptions.objects.empty()) {
+        return Fail("export needs --mesh N or --all, or --object ID or --all-objects (run tr4mesh export --help)",
+                    kExitUsage);
     }
 
     try {
@@ -163,7 +180,8 @@ int main(int argc, char** argv) {
         }
         if (app.got_subcommand("export")) {
             exportOptions.exportOptions.format = ParseFormat(format);
-            return RunExport(exportOptions);
+            const bool objectsAsked = exportOptions.allObjects || !exportOptions.objects.empty();
+            return objectsAsked ? RunObjectExport(exportOptions) : RunExport(exportOptions);
         }
         if (!size.empty()) {
             ParseSize(size, render.width, render.height);
