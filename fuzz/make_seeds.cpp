@@ -75,6 +75,15 @@ Named SeedLevels() {
     seeds.emplace_back("small", SmallLevel());
     seeds.emplace_back("tiled", TiledLevel());
 
+    // The longer sound map of many custom levels: 2048 entries where the
+    // demo data would be, then sound details and sample indices.
+    LevelDescription longSoundMap = SmallLevel();
+    longSoundMap.demoData.clear();
+    longSoundMap.longSoundMap.assign(2048, 0xFFFF);
+    longSoundMap.soundDetails = PatternBytes(2, RecordSize::SoundDetail, 13);
+    longSoundMap.sampleIndices = {1, 2};
+    seeds.emplace_back("long-sound-map", longSoundMap);
+
     LevelDescription shortChunk = SmallLevel();
     shortChunk.chunks[3].declaredSize = 4000;
     seeds.emplace_back("short-inflating-level-data", shortChunk);
