@@ -95,7 +95,9 @@ void AddExport(CLI::App& app, ExportOptionsCli& options, std::string& format) {
     CLI::App* exportCommand = app.add_subcommand(
         "export", "Write meshes as glTF 2.0 (.glb, or .gltf + .bin + PNG) or OBJ (.obj + .mtl + PNG) files, one "
                   "file per mesh, using every core. With one --mesh, PATH is the file (or a folder to put it in); "
-                  "with several or --all, PATH is a folder and the files are named objeto_0007.glb and so on.");
+                  "with several or --all, PATH is a folder and the files are named objeto_0007.glb and so on. "
+                  "--object and --all-objects write moveables whole with their animations instead (glb or gltf; "
+                  "moveable_0443.glb and so on in a folder).");
     exportCommand->add_option("FILE", options.file, "Level file (.tr4)")->required();
     CLI::Option* all = exportCommand->add_flag("--all", options.all, "Export every mesh of the level");
     CLI::Option* meshes =
