@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "app/ObjectsForm.h"
 #include "app/OpenRequests.h"
 #include "app/RecentLevels.h"
 #include "app/OpenProgress.h"
@@ -166,6 +167,9 @@ void TForm1::OpenNamedSource(const std::string& fileName) {
         OpenProgress progress([this](int percent) { ShowProgress(percent); });
         const bool opened = OpenSource(fileName, progress);
         progress.Finish();
+        if (objectsForm) {
+            objectsForm->ShowLevel(meshList ? &level : nullptr);
+        }
         if (opened) {
             recentLevels->Opened(fileName);
         }
@@ -240,6 +244,9 @@ void TForm1::PreparePages() {
 // at the pages), then the pages, and the entries that named its meshes.
 void TForm1::DropSource() {
     targetPanel->SourceChanged();
+    if (objectsForm) {
+        objectsForm->ShowLevel(nullptr);
+    }
     currentBuffer = nullptr;
     currentMesh = nullptr;
     meshList.reset();
@@ -269,4 +276,14 @@ void TForm1::ListBox1Click(TObject*) {
     currentBuffer = meshList->GetBuffer(index);
     ShowSelectedMesh(*mesh);
     ShowMeshFacts(index);
+}
+
+// Opens the Objects window beside this one. It shows the level once its
+// meshes are prepared here, and nothing while a level is being opened.
+void TForm1::Objects1Click(TObject*) {
+    if (!objectsForm) {
+        objectsForm = std::make_unique<TObjectsForm>(d3dContext);
+        objectsForm->ShowLevel(meshList ? &level : nullptr);
+    }
+    objectsForm->Show();
 }

@@ -15,6 +15,7 @@
 #include "geometry/MeshFacts.h"
 
 class Lista_Mesh;
+class TObjectsForm;
 class OpenRequests;
 class RecentLevelsMenu;
 class TargetPanel;
@@ -46,6 +47,7 @@ public:
     TMenuItem* File1;
     TMenuItem* Open1;
     TMenuItem* Recent1;
+    TMenuItem* Objects1;
     TMenuItem* N1;
     TMenuItem* Exit1;
     // View: the camera and how the mesh is drawn.
@@ -66,6 +68,10 @@ public:
     void Exit1Click(TObject* Sender);
     void Open1Click(TObject* Sender);
     void ListBox1Click(TObject* Sender);
+    // Shows the Objects window (made on first use) with the loaded level.
+    void Objects1Click(TObject* Sender);
+    // The Objects window; null until File > Objects... first opens it.
+    TObjectsForm* ObjectsWindow() const { return objectsForm.get(); }
     // Runs a frame and asks to be called again as soon as the queue is empty
     // (while there is a device to render with).
     void MyIdleHandler(TObject* Sender, bool& Done);
@@ -139,6 +145,9 @@ private:
 
     ViewControl viewControl;
     PanelCameraInput panelInput{viewControl};
+
+    // The Objects window, once opened; it is told of every level change.
+    std::unique_ptr<TObjectsForm> objectsForm;
 
     bool idleHandlerInstalled = false;
     // True while Open Source runs, message box included.

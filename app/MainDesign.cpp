@@ -60,10 +60,12 @@ void TForm1::CreateControls() {
     File1 = new TMenuItem(this, "File1", "File");
     Open1 = new TMenuItem(this, "Open1", "Open Source");
     Recent1 = new TMenuItem(this, "Recent1", "Open Recent");
+    Objects1 = new TMenuItem(this, "Objects1", "Objects...");
     N1 = new TMenuItem(this, "N1", "-");
     Exit1 = new TMenuItem(this, "Exit1", "Exit");
     File1->Add(Open1);
     File1->Add(Recent1);
+    File1->Add(Objects1);
     File1->Add(N1);
     File1->Add(Exit1);
     MainMenu1->Add(File1);
@@ -79,6 +81,7 @@ void TForm1::CreateControls() {
     OnClose = Closure(this, &TForm1::FormClose);
     Open1->OnClick = Closure(this, &TForm1::Open1Click);
     Exit1->OnClick = Closure(this, &TForm1::Exit1Click);
+    Objects1->OnClick = Closure(this, &TForm1::Objects1Click);
     ListBox1->OnClick = Closure(this, &TForm1::ListBox1Click);
 
     // Opening a level named outside the file dialog: the recent list, the

@@ -43,11 +43,7 @@ std::unique_ptr<Lista_Mesh> ParseSuppliedMeshes(const trLevel& level) {
     return std::unique_ptr<Lista_Mesh>(parsed);
 }
 
-std::optional<OpenedLevel> OpenLevel(const char* path, trLevel& level, dxDevice8* device, PageDepth depth) {
-    KeepHeapBetweenOpens();
-    if (LoadLevelFile(path, &level) == 0) {
-        return std::nullopt;
-    }
+OpenedLevel PrepareLevel(const trLevel& level, dxDevice8* device, PageDepth depth) {
     OpenedLevel opened;
     opened.meshList = ParseSuppliedMeshes(level);
     opened.textures = std::make_unique<trTextura>(&level);
@@ -60,6 +56,14 @@ std::optional<OpenedLevel> OpenLevel(const char* path, trLevel& level, dxDevice8
         opened.meshList->BuildBuffers(device, opened.textures.get(), level);
     }
     return opened;
+}
+
+std::optional<OpenedLevel> OpenLevel(const char* path, trLevel& level, dxDevice8* device, PageDepth depth) {
+    KeepHeapBetweenOpens();
+    if (LoadLevelFile(path, &level) == 0) {
+        return std::nullopt;
+    }
+    return PrepareLevel(level, device, depth);
 }
 
 float ViewerAspect(int windowWidth, int windowHeight) {

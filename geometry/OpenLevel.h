@@ -43,6 +43,10 @@ std::unique_ptr<Lista_Mesh> ParseSuppliedMeshes(const trLevel& level);
 // window before it loads a level.
 void KeepHeapBetweenOpens();
 
+// The mesh list, texture pages of one depth and uploaded buffers of an
+// already loaded level, on device (which may be null, as for OpenLevel).
+OpenedLevel PrepareLevel(const trLevel& level, dxDevice8* device, PageDepth depth);
+
 // Reads the level file at path into level and prepares its meshes on device
 // (which may be null: then no page is made and nothing is uploaded). Only the
 // mesh-data bytes the file really supplied are parsed. Returns nullopt,

@@ -152,6 +152,8 @@ void dxBufferColor8::RotateY(float angle) {
     D3DXMatrixMultiply(&world, &rotation, &world);
 }
 
+void dxBufferColor8::MultiplyWorld(const D3DXMATRIX& transform) { D3DXMatrixMultiply(&world, &transform, &world); }
+
 void dxBufferColor8::Scale(float factor) {
     D3DXMATRIX scaling;
     D3DXMatrixScaling(&scaling, factor, factor, factor);

@@ -82,6 +82,8 @@ public:
     // the left: the transform added last acts on the vertices first.
     int32_t Translate(float x, float y, float z);
     void RotateY(float angle);
+    // Multiplies any transform into the world matrix, on the left like the two above.
+    void MultiplyWorld(const D3DXMATRIX& transform);
     // Multiplies a uniform scaling into the world matrix, on the left too.
     void Scale(float factor);
     D3DXMATRIX GetWorld() const { return world; }

@@ -102,7 +102,7 @@ TEST_F(MainWindowTest, ListEntriesAreAsHighAsTheDesignSays) {
     }
 }
 
-TEST_F(MainWindowTest, FileMenuHoldsOpenSourceTheExportCommandsSeparatorAndExit) {
+TEST_F(MainWindowTest, FileMenuHoldsOpenSourceTheAddedCommandsSeparatorAndExit) {
     const QList<QAction*> topLevel = Form1->menuBar()->actions();
     ASSERT_GE(topLevel.size(), 1);
     EXPECT_EQ(topLevel[0]->text().toStdString(), "File");
@@ -112,13 +112,14 @@ TEST_F(MainWindowTest, FileMenuHoldsOpenSourceTheExportCommandsSeparatorAndExit)
     for (const QAction* action : file->actions()) {
         items.push_back(action->isSeparator() ? "-" : action->text().toStdString());
     }
-    // "Open Recent" and the export commands (beyond the designed menu) sit
-    // between the designed items, which keep their captions and order.
-    EXPECT_EQ(items, (std::vector<std::string>{"Open Source", "Open Recent", "Export Target...", "Cancel Export", "-",
-                                               "Exit"}));
+    // "Open Recent", "Objects..." and the export commands (beyond the designed
+    // menu) sit between the designed items, which keep their captions and order.
+    EXPECT_EQ(items, (std::vector<std::string>{"Open Source", "Open Recent", "Objects...", "Export Target...",
+                                               "Cancel Export", "-", "Exit"}));
     EXPECT_EQ(file->actions()[0], Form1->Open1);
     EXPECT_EQ(file->actions()[1], Form1->Recent1);
-    EXPECT_EQ(file->actions()[5], Form1->Exit1);
+    EXPECT_EQ(file->actions()[2], Form1->Objects1);
+    EXPECT_EQ(file->actions()[6], Form1->Exit1);
 }
 
 TEST_F(MainWindowTest, TabMovesThroughTheListsInDesignOrder) {

@@ -2,6 +2,8 @@
 // failure by throwing ToolError with a one-line message.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,6 +32,12 @@ struct InfoOptions {
 struct RenderOptions {
     std::string file;
     int mesh = 0;
+    // A moveable drawn whole instead of one mesh, posed in a frame of one of
+    // its animations.
+    std::optional<uint32_t> object;
+    uint32_t animation = 0;
+    uint32_t frame = 0;
+    bool fit = false;  // frame the object as the viewer frames a mesh
     std::string out;
     int width = kViewerPanelWidth;
     int height = kViewerPanelHeight;
@@ -40,16 +48,25 @@ struct RenderOptions {
     bool fit = false;
 };
 
+struct ObjectsOptions {
+    std::string file;
+    bool json = false;
+};
+
 struct ExportOptionsCli {
     std::string file;
     std::vector<int> meshes;
     bool all = false;
+    // Moveables exported whole and animated instead of meshes.
+    std::vector<uint32_t> objects;
+    bool allObjects = false;
     std::string out;
     ExportOptions exportOptions;
 };
 
 int RunInfo(const InfoOptions& options);
 int RunRender(const RenderOptions& options);
+int RunObjects(const ObjectsOptions& options);
 int RunExport(const ExportOptionsCli& options);
 
 struct SheetOptions {
@@ -61,3 +78,4 @@ struct SheetOptions {
 };
 
 int RunSheet(const SheetOptions& options);
+int RunObjectExport(const ExportOptionsCli& options);

@@ -1,8 +1,11 @@
 // tr4mesh: a command-line look into Tomb Raider 4 level files.
 //   tr4mesh info FILE [--json]
 //   tr4mesh render FILE --mesh N --out PNG [--size WxH] [--frames K] [--16bit]
+//   tr4mesh render FILE --object ID --out PNG [--animation A] [--frame F] [--fit] [--size WxH] [--16bit]
+//   tr4mesh objects FILE [--json]
 //   tr4mesh sheet FILE --out PNG [--columns C] [--cell WxH]
-//   tr4mesh export FILE (--mesh N ... | --all) --out PATH [--format glb|gltf|obj] [--atlas] [--scale S]
+//   tr4mesh export FILE (--mesh N ... | --all | --object ID ... | --all-objects) --out PATH
+//                  [--format glb|gltf|obj] [--atlas] [--scale S]
 #include <charconv>
 #include <iostream>
 #include <new>
@@ -53,29 +56,63 @@ void AddInfo(CLI::App& app, InfoOptions& options) {
 void AddRender(CLI::App& app, RenderOptions& options, std::string& size) {
     CLI::App* render = app.add_subcommand(
         "render", "Render one mesh as the viewer's 3D panel shows it after K frames (same camera, projection, "
-                  "spin and magenta background) and write the picture as a PNG.");
+                  "spin and magenta background), or one moveable whole in a frame of one of its animations, and "
+                  "write the picture as a PNG.");
     render->add_option("FILE", options.file, "Level file (.tr4)")->required();
-    render->add_option("--mesh", options.mesh, "Number of the mesh, from 0")->required();
+    CLI::Option* mesh = render->add_option("--mesh", options.mesh, "Number of the mesh, from 0");
+    CLI::Option* object = render->add_option("--object", options.object, "objectID of the moveable to draw whole");
+    mesh->excludes(object);
     render->add_option("--out", options.out, "PNG file to write")->required();
     render->add_option("--size", size, "Picture size (default: the viewer's panel, 337x377)")
         ->check(kSizeValidator);
     render->add_option("--frames", options.frames, "Frames to run before the picture is taken (default 1)")
-        ->check(CLI::Range(1, kMaxFrames));
+        ->check(CLI::Range(1, kMaxFrames))
+        ->excludes(object);
+    render->add_option("--animation", options.animation, "The object's animation, from 0 (default 0)")
+        ->needs(object);
+    render->add_option("--frame", options.frame, "Frame of the animation, from 0 (default 0)")->needs(object);
+    render->add_flag("--fit", options.fit,
+                     "Frame the object whole, centred and with a margin (default: the camera 1000 units in front of "
+                     "the centre of its bounds)")
+        ->needs(object);
     render->add_flag("--16bit", options.sixteenBit,
                      "Make the adapter refuse 32-bit textures, so the 16-bit pages are used");
-    render->add_flag("--fit", options.fit,
-                     "Frame the mesh whole and centred, spinning about the centre of its box");
+    render->callback([mesh, object] {
+        if (mesh->count() == 0 && object->count() == 0) {
+            throw CLI::RequiredError("--mesh or --object");
+        }
+    });
+}
+
+void AddObjects(CLI::App& app, ObjectsOptions& options) {
+    CLI::App* objects = app.add_subcommand(
+        "objects", "List each moveable (objectID, mesh count, the list numbers of its meshes, animation count, "
+                   "bounds assembled in the first frame of its first animation) and each static mesh.");
+    objects->add_option("FILE", options.file, "Level file (.tr4)")->required();
+    objects->add_flag("--json", options.json, "Write one JSON object instead of text");
 }
 
 void AddExport(CLI::App& app, ExportOptionsCli& options, std::string& format) {
     CLI::App* exportCommand = app.add_subcommand(
         "export", "Write meshes as glTF 2.0 (.glb, or .gltf + .bin + PNG) or OBJ (.obj + .mtl + PNG) files, one "
                   "file per mesh, using every core. With one --mesh, PATH is the file (or a folder to put it in); "
-                  "with several or --all, PATH is a folder and the files are named objeto_0007.glb and so on.");
+                  "with several or --all, PATH is a folder and the files are named objeto_0007.glb and so on. "
+                  "--object and --all-objects write moveables whole with their animations instead (glb or gltf; "
+                  "moveable_0443.glb and so on in a folder).");
     exportCommand->add_option("FILE", options.file, "Level file (.tr4)")->required();
     CLI::Option* all = exportCommand->add_flag("--all", options.all, "Export every mesh of the level");
-    exportCommand->add_option("--mesh", options.meshes, "Number of a mesh to export, from 0 (several may follow)")
-        ->excludes(all);
+    CLI::Option* meshes =
+        exportCommand->add_option("--mesh", options.meshes, "Number of a mesh to export, from 0 (several may follow)")
+            ->excludes(all);
+    CLI::Option* allObjects = exportCommand->add_flag(
+        "--all-objects", options.allObjects, "Export every moveable whole and animated, as moveable_0443.glb and so on");
+    exportCommand
+        ->add_option("--object", options.objects,
+                     "objectID of a moveable to export whole, with its animations (several may follow)")
+        ->excludes(all)
+        ->excludes(meshes)
+        ->excludes(allObjects);
+    allObjects->excludes(all)->excludes(meshes);
     exportCommand->add_option("--out", options.out, "File or folder to write")->required();
     exportCommand->add_option("--format", format, "glb (default), gltf or obj")
         ->check(CLI::IsMember({"glb", "gltf", "obj"}));
@@ -111,22 +148,24 @@ int Fail(const std::string& message, int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app("Lists and renders the meshes of Tomb Raider 4 level files (.tr4).", "tr4mesh");
+    CLI::App app("Lists and renders the meshes and objects of Tomb Raider 4 level files (.tr4).", "tr4mesh");
     app.footer(
-        "Exit status: 0 done; 1 failed (file cannot be opened, mesh out of range, out of memory, picture or file not "
-        "written); 2 bad arguments; 3 the file is damaged (one line names what was cut and where; what could be "
-        "read is still listed, rendered or exported).\n"
+        "Exit status: 0 done; 1 failed (file cannot be opened, mesh, object, animation or frame out of range, out "
+        "of memory, picture or file not written); 2 bad arguments; 3 the file is damaged (one line names what was "
+        "cut and where; what could be read is still listed, rendered or exported).\n"
         "Run 'tr4mesh COMMAND --help' for the options of a command.");
     // At most one command; a missing one is reported below, so that an
     // unknown word is named as such rather than as a missing command.
     app.require_subcommand(0, 1);
     InfoOptions info;
     RenderOptions render;
+    ObjectsOptions objects;
     ExportOptionsCli exportOptions;
     std::string size;
     std::string format = "glb";
     AddInfo(app, info);
     AddRender(app, render, size);
+    AddObjects(app, objects);
     AddExport(app, exportOptions, format);
     SheetOptions sheet;
     std::string cell;
@@ -140,15 +179,20 @@ int main(int argc, char** argv) {
         return Fail(std::string(error.what()) + " (run tr4mesh --help)", kExitUsage);
     }
     if (app.get_subcommands().empty()) {
-        return Fail("a command is required: info, render, export or sheet (run tr4mesh --help)", kExitUsage);
+        return Fail("a command is required: info, render, objects, export or sheet (run tr4mesh --help)", kExitUsage);
     }
-    if (app.got_subcommand("export") && !exportOptions.all && exportOptions.meshes.empty()) {
-        return Fail("export needs --mesh N or --all (run tr4mesh export --help)", kExitUsage);
+    if (app.got_subcommand("export") && !exportOptions.all && exportOptions.meshes.empty() &&
+        !exportOptions.allObjects && exportOptions.objects.empty()) {
+        return Fail("export needs --mesh N or --all, or --object ID or --all-objects (run tr4mesh export --help)",
+                    kExitUsage);
     }
 
     try {
         if (app.got_subcommand("info")) {
             return RunInfo(info);
+        }
+        if (app.got_subcommand("objects")) {
+            return RunObjects(objects);
         }
         if (app.got_subcommand("sheet")) {
             if (!cell.empty()) {
@@ -158,7 +202,8 @@ int main(int argc, char** argv) {
         }
         if (app.got_subcommand("export")) {
             exportOptions.exportOptions.format = ParseFormat(format);
-            return RunExport(exportOptions);
+            const bool objectsAsked = exportOptions.allObjects || !exportOptions.objects.empty();
+            return objectsAsked ? RunObjectExport(exportOptions) : RunExport(exportOptions);
         }
         if (!size.empty()) {
             ParseSize(size, render.width, render.height);
@@ -167,10 +212,11 @@ int main(int argc, char** argv) {
     } catch (const ToolError& error) {
         return Fail(error.what(), kExitFailure);
     } catch (const std::bad_alloc&) {
-        const std::string& file = app.got_subcommand("info")     ? info.file
-                                  : app.got_subcommand("export") ? exportOptions.file
-                                  : app.got_subcommand("sheet")  ? sheet.file
-                                                                 : render.file;
+        const std::string& file = app.got_subcommand("info")      ? info.file
+                                  : app.got_subcommand("objects") ? objects.file
+                                  : app.got_subcommand("export")  ? exportOptions.file
+                                  : app.got_subcommand("sheet")   ? sheet.file
+                                                                  : render.file;
         return Fail("out of memory reading " + file + ": it declares more data than can be held", kExitFailure);
     } catch (const std::exception& error) {
         return Fail(error.what(), kExitFailure);

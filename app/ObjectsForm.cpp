@@ -1,0 +1,265 @@
+#include "app/ObjectsForm.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
+
+#include "level/Lista_Mesh.h"
+#include "level/trLevel.h"
+#include "model/ObjectView.h"
+#include "render/dxDevice8.h"
+#include "render/dxMain.h"
+
+namespace {
+
+constexpr int kGameFramesPerSecond = 30;
+// The timer runs faster than the game so that no game frame is skipped.
+constexpr int kTimerMilliseconds = 10;
+constexpr int kViewSide = 400;
+
+std::string Counted(uint32_t count, const char* singular, const char* plural) {
+    return std::to_string(count) + " " + (count == 1 ? singular : plural);
+}
+
+}  // namespace
+
+TObjectsForm::TObjectsForm(dxMain& context) : context(context) {
+    D3DXMatrixIdentity(&placement);
+    CreateControls();
+    context.CreateDevice(ViewPanel->Handle(), true, device);
+    if (device) {
+        SetUpViewerDevice(*device, 1.0f);
+    }
+    timer.setInterval(kTimerMilliseconds);
+    QObject::connect(&timer, &QTimer::timeout, [this] { InvokeHandler(this, [this] { Tick(); }); });
+}
+
+TObjectsForm::~TObjectsForm() {
+    timer.stop();
+    Forget();
+}
+
+void TObjectsForm::CreateControls() {
+    setObjectName(QStringLiteral("ObjectsForm"));
+    SetCaption("Objects");
+    setFont(ControlFont(-11, false));
+    SetBounds(220, 140, 880, 480);
+    QWidget* client = ClientArea();
+    ObjectList = new TListBox(client, "ObjectList");
+    ObjectList->setGeometry(8, 8, 248, kViewSide + 32);
+    ViewPanel = new TPanel(client, "ViewPanel");
+    ViewPanel->setGeometry(264, 8, kViewSide, kViewSide);
+    ViewPanel->SetCaption("");
+    AnimationList = new TListBox(client, "AnimationList");
+    AnimationList->setGeometry(672, 8, 192, kViewSide + 32);
+    PlayButton = new QPushButton(QStringLiteral("Play"), client);
+    PlayButton->setObjectName(QStringLiteral("PlayButton"));
+    PlayButton->setGeometry(264, kViewSide + 16, 80, 24);
+    StepButton = new QPushButton(QStringLiteral("Step"), client);
+    StepButton->setObjectName(QStringLiteral("StepButton"));
+    StepButton->setGeometry(352, kViewSide + 16, 80, 24);
+    FrameLabel = new QLabel(client);
+    FrameLabel->setObjectName(QStringLiteral("FrameLabel"));
+    FrameLabel->setGeometry(440, kViewSide + 16, 224, 24);
+
+    ObjectList->OnClick = Closure(this, &TObjectsForm::ObjectListClick);
+    AnimationList->OnClick = Closure(this, &TObjectsForm::AnimationListClick);
+    QObject::connect(PlayButton, &QPushButton::clicked,
+                     [this] { InvokeHandler(this, [this] { PlayButtonClick(this); }); });
+    QObject::connect(StepButton, &QPushButton::clicked,
+                     [this] { InvokeHandler(this, [this] { StepButtonClick(this); }); });
+    OnClose = Closure(this, &TObjectsForm::FormClose);
+}
+
+std::string TObjectsForm::DescribeMoveable(const MoveableModel& model) {
+    return "Moveable " + std::to_string(model.record.objectID) + " \u00B7 " +
+           Counted(model.record.numMeshes, "mesh", "meshes") + " \u00B7 " +
+           Counted(model.animationCount, "animation", "animations");
+}
+
+std::string TObjectsForm::DescribeStatic(const StaticModel& model) {
+    return "Static " + std::to_string(model.record.id);
+}
+
+void TObjectsForm::Forget() {
+    SetPlaying(false);
+    selected.reset();
+    entries.clear();
+    library.reset();
+    // The buffers go before the pages they point at, both before the level.
+    opened.meshList.reset();
+    opened.textures.reset();
+    level = nullptr;
+    ObjectList->Clear();
+    AnimationList->Clear();
+    FrameLabel->clear();
+}
+
+void TObjectsForm::ShowLevel(const trLevel* newLevel) {
+    Forget();
+    level = newLevel;
+    if (level == nullptr) {
+        Draw();
+        return;
+    }
+    const PageDepth depth = context.LacksTextureFormat(D3DFMT_X8R8G8B8) ? PageDepth::Bits16 : PageDepth::Bits32;
+    opened = PrepareLevel(*level, device.get(), depth);
+    library = std::make_unique<ObjectLibrary>(*level);
+    for (std::size_t i = 0; i < library->Moveables().size(); ++i) {
+        entries.push_back({false, i});
+        ObjectList->AddItem(DescribeMoveable(library->Moveables()[i]));
+    }
+    for (std::size_t i = 0; i < library->Statics().size(); ++i) {
+        entries.push_back({true, i});
+        ObjectList->AddItem(DescribeStatic(library->Statics()[i]));
+    }
+    Draw();
+}
+
+void TObjectsForm::ObjectListClick(TObject*) {
+    const int index = ObjectList->ItemIndex();
+    if (index < 0 || static_cast<std::size_t>(index) >= entries.size()) {
+        return;
+    }
+    SetPlaying(false);
+    selected = entries[static_cast<std::size_t>(index)];
+    AnimationList->Clear();
+    if (!selected->isStatic) {
+        const MoveableModel& model = library->Moveables()[selected->index];
+        for (uint32_t a = 0; a < model.animationCount; ++a) {
+            const uint32_t frames = ModelFrameCount(*library, model, a);
+            AnimationList->AddItem("Animation " + std::to_string(a) + " \u00B7 " +
+                                   (frames == 0 ? std::string("empty") : Counted(frames, "frame", "frames")));
+        }
+    }
+    SelectAnimation(AnimationList->Count() > 0 ? 0 : -1);
+}
+
+void TObjectsForm::AnimationListClick(TObject*) {
+    const int index = AnimationList->ItemIndex();
+    if (index >= 0) {
+        SetPlaying(false);
+        SelectAnimation(index);
+    }
+}
+
+void TObjectsForm::SelectAnimation(int index) {
+    AnimationList->SetItemIndex(index);
+    animation = index < 0 ? 0 : static_cast<uint32_t>(index);
+    shownFrame = 0;
+    FrameSelection();
+    ShowFrameLabel();
+    Draw();
+}
+
+uint32_t TObjectsForm::FrameCount() const {
+    if (!selected || selected->isStatic) {
+        return 0;
+    }
+    return ModelFrameCount(*library, library->Moveables()[selected->index], animation);
+}
+
+uint32_t TObjectsForm::FrameRate() const {
+    if (!selected || selected->isStatic) {
+        return 1;
+    }
+    const MoveableModel& model = library->Moveables()[selected->index];
+    const std::optional<AnimationRecord> record = library->Animation(model.firstAnimation + animation);
+    return record && record->frameRate > 0 ? record->frameRate : 1;
+}
+
+void TObjectsForm::PlayButtonClick(TObject*) {
+    SetPlaying(!playing);
+}
+
+void TObjectsForm::StepButtonClick(TObject*) {
+    SetPlaying(false);
+    const uint32_t frames = FrameCount();
+    if (frames == 0) {
+        return;
+    }
+    shownFrame = (shownFrame + 1) % frames;
+    ShowFrameLabel();
+    Draw();
+}
+
+void TObjectsForm::FormClose(TObject*, TCloseAction&) {
+    SetPlaying(false);
+}
+
+// Plays on from the frame shown: the game steps one stored frame every
+// frameRate of its 30 frames a second.
+void TObjectsForm::SetPlaying(bool play) {
+    playing = play && FrameCount() > 1;
+    PlayButton->setText(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
+    if (playing) {
+        gameFrameAtStart = uint64_t{shownFrame} * FrameRate();
+        clock.start();
+        timer.start();
+    } else {
+        timer.stop();
+    }
+}
+
+void TObjectsForm::Tick() {
+    const uint32_t frames = FrameCount();
+    if (!playing || frames == 0) {
+        return;
+    }
+    const uint64_t gameFrame = gameFrameAtStart + static_cast<uint64_t>(clock.elapsed()) * kGameFramesPerSecond / 1000;
+    const auto frame = static_cast<uint32_t>(gameFrame / FrameRate() % frames);
+    if (frame != shownFrame) {
+        shownFrame = frame;
+        ShowFrameLabel();
+        Draw();
+    }
+}
+
+void TObjectsForm::ShowFrameLabel() {
+    const uint32_t frames = FrameCount();
+    FrameLabel->setText(frames == 0 ? QString()
+                                    : QStringLiteral("Frame %1 of %2").arg(shownFrame + 1).arg(frames));
+}
+
+void TObjectsForm::FrameSelection() {
+    if (!device || !selected) {
+        return;
+    }
+    std::vector<Vector3d> points;
+    if (selected->isStatic) {
+        if (opened.meshList) {
+            points = MeshVertices(*opened.meshList, library->Statics()[selected->index].mesh);
+        }
+    } else {
+        const MoveableModel& model = library->Moveables()[selected->index];
+        const uint32_t frames = std::max<uint32_t>(FrameCount(), 1);
+        for (uint32_t f = 0; f < frames; ++f) {
+            const std::vector<Vector3d> posed =
+                AssembledVertices(model, PoseModel(*library, model, animation, f), opened.meshList.get());
+            points.insert(points.end(), posed.begin(), posed.end());
+        }
+    }
+    const ViewFrame view =
+        FrameObject(BoundsOf(points).value_or(Bounds3d{}), ViewPanel->ClientWidth(), ViewPanel->ClientHeight(), 1.0f);
+    AimViewerCamera(*device, view.camera);
+    placement = view.placement.World(0.0f);
+}
+
+void TObjectsForm::Draw() {
+    if (!device) {
+        return;
+    }
+    device->Clear(true);
+    if (selected && opened.meshList) {
+        if (selected->isStatic) {
+            DrawStaticMesh(*device, *opened.meshList, library->Statics()[selected->index].mesh, placement);
+        } else {
+            const MoveableModel& model = library->Moveables()[selected->index];
+            DrawPosedObject(*device, *opened.meshList, model, PoseModel(*library, model, animation, shownFrame),
+                            placement);
+        }
+    }
+    device->Present();
+}
