@@ -37,14 +37,13 @@ struct RenderOptions {
     std::optional<uint32_t> object;
     uint32_t animation = 0;
     uint32_t frame = 0;
-    bool fit = false;  // frame the object as the viewer frames a mesh
     std::string out;
     int width = kViewerPanelWidth;
     int height = kViewerPanelHeight;
     int frames = 1;
     bool sixteenBit = false;
-    // Frame the mesh whole and centred in the picture, spinning about the
-    // centre of its box, instead of the viewer's fixed camera.
+    // Frame the mesh (spinning about the centre of its box) or the object
+    // whole and centred in the picture, instead of the viewer's fixed camera.
     bool fit = false;
 };
 

@@ -72,9 +72,8 @@ void AddRender(CLI::App& app, RenderOptions& options, std::string& size) {
         ->needs(object);
     render->add_option("--frame", options.frame, "Frame of the animation, from 0 (default 0)")->needs(object);
     render->add_flag("--fit", options.fit,
-                     "Frame the object whole, centred and with a margin (default: the camera 1000 units in front of "
-                     "the centre of its bounds)")
-        ->needs(object);
+                     "Frame the mesh (spinning about the centre of its box) or the object whole, centred and with a "
+                     "margin (default: the viewer's camera; for an object, 1000 units in front of its bounds)");
     render->add_flag("--16bit", options.sixteenBit,
                      "Make the adapter refuse 32-bit textures, so the 16-bit pages are used");
     render->callback([mesh, object] {
