@@ -235,8 +235,9 @@ void ColdRun(benchmark::State& state, const char* what) {
 void BM_ColdOpen(benchmark::State& state) { ColdRun(state, "open"); }
 void BM_ColdInflate(benchmark::State& state) { ColdRun(state, "inflate"); }
 
-BENCHMARK(BM_OpenLevel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_InflateOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// CPU time of the whole process: the open fills meshes on two threads.
+BENCHMARK(BM_OpenLevel)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
+BENCHMARK(BM_InflateOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
 BENCHMARK(BM_OpenStages)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ColdOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_ColdInflate)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
