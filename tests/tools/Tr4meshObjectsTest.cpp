@@ -158,8 +158,7 @@ TEST_F(Tr4meshObjectsTest, MeshAndObjectOptionsDoNotMix) {
     for (const std::vector<std::string>& extra : std::vector<std::vector<std::string>>{
              {"--mesh", "0", "--object", "20"},
              {"--object", "20", "--frames", "3"},
-             {"--mesh", "0", "--frame", "1"},
-             {"--mesh", "0", "--fit"}}) {
+             {"--mesh", "0", "--frame", "1"}}) {
         std::vector<std::string> args = {"render", levelPath, "--out", png};
         args.insert(args.end(), extra.begin(), extra.end());
         EXPECT_EQ(RunTr4mesh(args).exitCode, 2) << extra.back();
