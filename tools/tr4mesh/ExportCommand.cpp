@@ -84,11 +84,7 @@ std::vector<int> ChooseMeshes(const ExportOptionsCli& options, int32_t count, co
 }  // namespace
 
 int RunExport(const ExportOptionsCli& options) {
-    RequireReadableFile(options.file);
-    auto level = std::make_unique<trLevel>();
-    if (LoadLevelFile(options.file.c_str(), level.get()) == 0) {
-        throw ToolError("cannot open " + options.file);
-    }
+    const std::unique_ptr<trLevel> level = LoadLevelForTool(options.file);
     const std::unique_ptr<Lista_Mesh> meshList = ParseSuppliedMeshes(*level);
     const std::string damage = DamageLine(*level);
     const int32_t count = meshList ? meshList->GetCount() : 0;

@@ -20,6 +20,15 @@ void RequireReadableFile(const std::string& path) {
     }
 }
 
+std::unique_ptr<trLevel> LoadLevelForTool(const std::string& path) {
+    RequireReadableFile(path);
+    auto level = std::make_unique<trLevel>();
+    if (LoadLevelFile(path.c_str(), level.get()) == 0) {
+        throw ToolError("cannot open " + path);
+    }
+    return level;
+}
+
 std::string DamageLine(const trLevel& level) {
     std::string line;
     for (const LevelDamage& damage : level.damage) {

@@ -2,6 +2,7 @@
 // load noticed after it.
 #pragma once
 
+#include <memory>
 #include <string>
 
 struct trLevel;
@@ -9,6 +10,10 @@ struct trLevel;
 // Throws ToolError unless path names a regular file that can be opened for
 // reading.
 void RequireReadableFile(const std::string& path);
+
+// Loads the level at path after RequireReadableFile; ToolError when the
+// loader cannot open it. Damage is left for the caller to report.
+std::unique_ptr<trLevel> LoadLevelForTool(const std::string& path);
 
 // One line naming everything the load noticed to be damaged ("damaged: ...;
 // damaged: ..."), or an empty string for a whole level.

@@ -37,11 +37,7 @@ std::vector<const MoveableModel*> ChooseObjects(const ExportOptionsCli& options,
 }  // namespace
 
 int RunObjectExport(const ExportOptionsCli& options) {
-    RequireReadableFile(options.file);
-    auto level = std::make_unique<trLevel>();
-    if (LoadLevelFile(options.file.c_str(), level.get()) == 0) {
-        throw ToolError("cannot open " + options.file);
-    }
+    const std::unique_ptr<trLevel> level = LoadLevelForTool(options.file);
     const std::unique_ptr<Lista_Mesh> meshList = ParseSuppliedMeshes(*level);
     const std::string damage = DamageLine(*level);
     const ObjectLibrary library(*level);

@@ -77,11 +77,7 @@ void PrintText(const Json& report, std::ostream& out) {
 }  // namespace
 
 int RunObjects(const ObjectsOptions& options) {
-    RequireReadableFile(options.file);
-    auto level = std::make_unique<trLevel>();
-    if (LoadLevelFile(options.file.c_str(), level.get()) == 0) {
-        throw ToolError("cannot open " + options.file);
-    }
+    const std::unique_ptr<trLevel> level = LoadLevelForTool(options.file);
     const std::unique_ptr<Lista_Mesh> meshes = ParseSuppliedMeshes(*level);
     const ObjectLibrary library(*level);
     const Json report = DescribeObjects(library, meshes.get());

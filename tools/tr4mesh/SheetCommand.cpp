@@ -116,11 +116,7 @@ QImage ComposeSheet(const SheetOptions& options, const std::vector<std::vector<u
 }  // namespace
 
 int RunSheet(const SheetOptions& options) {
-    RequireReadableFile(options.file);
-    auto level = std::make_unique<trLevel>();
-    if (LoadLevelFile(options.file.c_str(), level.get()) == 0) {
-        throw ToolError("cannot open " + options.file);
-    }
+    std::unique_ptr<trLevel> level = LoadLevelForTool(options.file);
     const std::unique_ptr<Lista_Mesh> meshes = ParseSuppliedMeshes(*level);
     const std::string damage = DamageLine(*level);
     const int count = meshes ? meshes->GetCount() : 0;
