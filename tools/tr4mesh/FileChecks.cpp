@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 #include "level/trLevel.h"
 #include "tools/tr4mesh/Commands.h"
@@ -35,4 +36,13 @@ std::string DamageLine(const trLevel& level) {
         line += (line.empty() ? "" : "; ") + DamageText(damage);
     }
     return line;
+}
+
+int ExitStatusAfterReport(const trLevel& level, const std::string& path) {
+    const std::string damage = DamageLine(level);
+    if (damage.empty()) {
+        return kExitOk;
+    }
+    std::cerr << "tr4mesh: " << path << ": " << damage << '\n';
+    return kExitDamaged;
 }

@@ -18,3 +18,7 @@ std::unique_ptr<trLevel> LoadLevelForTool(const std::string& path);
 // One line naming everything the load noticed to be damaged ("damaged: ...;
 // damaged: ..."), or an empty string for a whole level.
 std::string DamageLine(const trLevel& level);
+
+// The exit status of a command that listed what it could read: kExitOk for a
+// whole level; kExitDamaged, after one line on stderr naming the damage.
+int ExitStatusAfterReport(const trLevel& level, const std::string& path);

@@ -87,10 +87,5 @@ int RunObjects(const ObjectsOptions& options) {
         PrintText(report, std::cout);
     }
     std::cout.flush();
-    const std::string damage = DamageLine(*level);
-    if (!damage.empty()) {
-        std::cerr << "tr4mesh: " << options.file << ": " << damage << '\n';
-        return kExitDamaged;
-    }
-    return kExitOk;
+    return ExitStatusAfterReport(*level, options.file);
 }
