@@ -62,13 +62,7 @@ int32_t MeshPointerMap::PositionOf(uint64_t pointerIndex) const {
 }
 
 std::vector<uint32_t> MeshRecordOffsets(const uint8_t* data, uint32_t byteCount) {
-    std::vector<uint32_t> offsets;
-    Lista_Mesh* parsed = nullptr;
-    if (ParseMeshes(data, byteCount, parsed, &offsets) == 0) {
-        return offsets;
-    }
-    std::unique_ptr<Lista_Mesh> owned(parsed);
-    return offsets;
+    return FitMeshRecords(data, byteCount).recordOffsets;
 }
 
 std::vector<std::vector<MeshUser>> FindMeshUsers(const trLevel& level) {

@@ -125,8 +125,7 @@ dxBufferTextura* Lista_Mesh::GetBuffer(int32_t position) const {
     return buffers[static_cast<size_t>(position)].get();
 }
 
-int ParseMeshes(const uint8_t* data, uint32_t byteCount, Lista_Mesh*& list,
-                std::vector<uint32_t>* recordOffsets) {
+int ParseMeshes(const uint8_t* data, uint32_t byteCount, Lista_Mesh*& list) {
     ByteCursor cursor;
     InitCursor(cursor, byteCount, data);
     if (byteCount == 0 || data == nullptr) {
@@ -136,13 +135,9 @@ int ParseMeshes(const uint8_t* data, uint32_t byteCount, Lista_Mesh*& list,
     // even if reading throws.
     list = new Lista_Mesh();
     while (cursor.offset < byteCount) {
-        const uint32_t start = cursor.offset;
         std::unique_ptr<trMesh> mesh = ReadMesh(cursor, Arrays::Copy);
         if (!mesh) {
             break;
-        }
-        if (recordOffsets) {
-            recordOffsets->push_back(start);
         }
         list->Append(std::move(mesh));
     }
@@ -164,6 +159,7 @@ MeshRecordFit FitMeshRecords(const uint8_t* data, uint32_t byteCount) {
             break;
         }
         ++fit.kept;
+        fit.recordOffsets.push_back(start);
     }
     return fit;
 }

@@ -106,17 +106,17 @@ private:
 // Splits a mesh-data block of byteCount bytes into a new list stored in list.
 // Returns 0, creating nothing, when byteCount is 0 (or data is null);
 // otherwise 1. A last record that does not fit in the block is dropped and
-// nothing outside the block is read. When recordOffsets is given, the byte
-// offset of each kept record is appended to it, in list order.
-int ParseMeshes(const uint8_t* data, uint32_t byteCount, Lista_Mesh*& list,
-                std::vector<uint32_t>* recordOffsets = nullptr);
+// nothing outside the block is read.
+int ParseMeshes(const uint8_t* data, uint32_t byteCount, Lista_Mesh*& list);
 
 // How ParseMeshes splits the same block, found without copying anything: the
 // number of records it keeps, and whether it drops a last record that does
-// not fit, with the offset at which that record starts.
+// not fit, with the offset at which that record starts; and where each kept
+// record starts.
 struct MeshRecordFit {
     int32_t kept = 0;
     bool lastDropped = false;
     uint32_t droppedAt = 0;
+    std::vector<uint32_t> recordOffsets;  // where each kept record starts
 };
 MeshRecordFit FitMeshRecords(const uint8_t* data, uint32_t byteCount);
