@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/d3d8/SoftDirect3D.h"
 
@@ -188,6 +189,11 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL 
         return D3DERR_INVALIDCALL;
     }
     return VertexBuffer::Create(length, fvf, vertexBuffer);
+}
+
+HRESULT Device::CreateVertexBufferOver(std::shared_ptr<const BYTE[]> bytes, UINT length, DWORD fvf,
+                                       IDirect3DVertexBuffer8** vertexBuffer) {
+    return VertexBuffer::CreateOver(std::move(bytes), length, fvf, vertexBuffer);
 }
 
 // ------------------------------------------------------------------ states
