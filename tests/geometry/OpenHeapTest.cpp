@@ -33,10 +33,16 @@ bool MarkedForHugePages(const void* address) {
     return false;
 }
 
-TEST(OpenHeapTest, BlocksTakenAfterThePreparationLieInHugePageMemory) {
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizers' allocator maps its own memory";
+constexpr bool kSanitizersAllocate = true;
 #else
+constexpr bool kSanitizersAllocate = false;
+#endif
+
+TEST(OpenHeapTest, BlocksTakenAfterThePreparationLieInHugePageMemory) {
+    if (kSanitizersAllocate) {
+        GTEST_SKIP() << "the sanitizers' allocator maps its own memory";
+    }
     KeepHeapBetweenOpens();
     // A block like a texture-tile chunk: below the 32 MiB limit, from the heap.
     void* block = std::malloc(std::size_t{8} << 20);
@@ -44,7 +50,6 @@ TEST(OpenHeapTest, BlocksTakenAfterThePreparationLieInHugePageMemory) {
     const void* middle = static_cast<const char*>(block) + (std::size_t{4} << 20);
     EXPECT_TRUE(MarkedForHugePages(middle));
     std::free(block);
-#endif
 }
 
 TEST(OpenHeapTest, ReservingFromMemoryThatIsNotTheHeapIsRefused) {
