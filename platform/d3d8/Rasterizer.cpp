@@ -165,16 +165,49 @@ void NormaliseTextureCoordinates(Polygon& polygon) {
 
 enum class Sampling { White, WrapPowerOfTwo, Wrap };
 
-int ToTexelIndex(float t) {
-    t = t > 0.0f ? t : 0.0f;  // also maps NaN to 0
-    t = t < 16777216.0f ? t : 16777216.0f;
-    return static_cast<int>(t);
+// Four pixels side by side: the span filler works out their depths and
+// texel positions together. Every lane does the same single-precision
+// operations as one pixel on its own, so the results are identical.
+using Floats = float __attribute__((vector_size(16)));
+using Ints = int32_t __attribute__((vector_size(16)));
+constexpr int kLanes = 4;
+
+int ToInts(float value) { return static_cast<int>(value); }
+Ints ToInts(Floats value) { return __builtin_convertvector(value, Ints); }
+
+// value limited to [low, high]; NaN becomes low.
+template <class Number>
+Number Limit(Number value, float low, float high) {
+    value = value > low ? value : low;
+    return value < high ? value : high;
 }
 
-// Attribute values at one pixel.
-struct PixelAttributes {
-    float z, iw, uw, vw;
+// Attribute values at one pixel (Number = float) or at kLanes pixels.
+template <class Number>
+struct Attributes {
+    Number z, iw, uw, vw;
 };
+using PixelAttributes = Attributes<float>;
+
+// The 16-bit depth buffer value of depth z.
+template <class Number>
+[[gnu::always_inline]] inline auto QuantiseDepth(Number z) {
+    return ToInts(Limit(z * 65535.0f + 0.5f, 0.0f, 65535.0f));
+}
+
+// Where the perspective-correct texture coordinates fall in the texels
+// (the polygon's coordinates were moved to start near zero).
+template <Sampling kSampling, class Number>
+[[gnu::always_inline]] inline auto TexelIndex(const Attributes<Number>& a, const TextureView& texture) {
+    const Number w = 1.0f / a.iw;
+    const auto u = ToInts(Limit(a.uw * w, 0.0f, 16777216.0f));
+    const auto v = ToInts(Limit(a.vw * w, 0.0f, 16777216.0f));
+    if constexpr (kSampling == Sampling::WrapPowerOfTwo) {
+        return (v & (texture.height - 1)) * texture.width + (u & (texture.width - 1));
+    } else {
+        return (v % texture.height) * texture.width + u % texture.width;
+    }
+}
 
 // Whether an alpha passes the alpha test's comparison (a D3DCMPFUNC).
 bool AlphaPasses(uint32_t function, uint32_t alpha, uint32_t reference) {
@@ -202,54 +235,67 @@ bool AlphaPasses(uint32_t function, uint32_t alpha, uint32_t reference) {
 // neither colour nor depth.
 template <bool kDepth, Sampling kSampling, bool kAlphaTest>
 struct Shader {
-    // Depth test (less or equal), then the texel and the alpha test, then
-    // the writes; the texture is fetched only for pixels that pass the
-    // depth test.
+    // One pixel from its attributes.
     static void Shade(uint32_t& colour, uint16_t* depth, const PixelAttributes& a, const TextureView& texture,
                       const AlphaTest& alphaTest) {
-        [[maybe_unused]] uint16_t quantised = 0;
+        int quantised = 0;
+        int texel = 0;
         if constexpr (kDepth) {
-            float scaled = a.z * 65535.0f + 0.5f;
-            scaled = scaled > 0.0f ? scaled : 0.0f;
-            scaled = scaled < 65535.0f ? scaled : 65535.0f;
-            quantised = static_cast<uint16_t>(scaled);
+            quantised = QuantiseDepth(a.z);
+        }
+        if constexpr (kSampling != Sampling::White) {
+            texel = TexelIndex<kSampling>(a, texture);
+        }
+        Write(colour, depth, quantised, texel, texture, alphaTest);
+    }
+
+    // The pixels of one row from left to right inclusive, kLanes at a time.
+    static void ShadeSpan(uint32_t* colour, uint16_t* depth, int64_t left, int64_t right, const PixelAttributes& start,
+                          const PixelAttributes& step, const TextureView& texture, const AlphaTest& alphaTest) {
+        constexpr Floats kLaneOffsets = {0.0f, 1.0f, 2.0f, 3.0f};
+        for (int64_t x = left; x <= right; x += kLanes) {
+            const Floats i = kLaneOffsets + static_cast<float>(x - left);
+            const Attributes<Floats> at{start.z + step.z * i, start.iw + step.iw * i, start.uw + step.uw * i,
+                                        start.vw + step.vw * i};
+            Ints quantised{};
+            Ints texels{};
+            if constexpr (kDepth) {
+                quantised = QuantiseDepth(at.z);
+            }
+            if constexpr (kSampling != Sampling::White) {
+                texels = TexelIndex<kSampling>(at, texture);
+            }
+            const int lanes = static_cast<int>(std::min<int64_t>(kLanes, right - x + 1));
+            for (int lane = 0; lane < lanes; ++lane) {
+                Write(colour[x + lane], kDepth ? depth + x + lane : nullptr, quantised[lane], texels[lane], texture,
+                      alphaTest);
+            }
+        }
+    }
+
+    // Depth test (less or equal), then the texel and the alpha test, then
+    // the writes; the texture is read only for pixels that pass the depth
+    // test.
+    static void Write(uint32_t& colour, uint16_t* depth, int quantised, int texelIndex, const TextureView& texture,
+                      const AlphaTest& alphaTest) {
+        if constexpr (kDepth) {
             if (quantised > *depth) {
                 return;
             }
             if constexpr (!kAlphaTest) {
-                *depth = quantised;
+                *depth = static_cast<uint16_t>(quantised);
             }
         }
-        const uint32_t texel = Sample(a, texture);
+        const uint32_t texel = kSampling == Sampling::White ? 0xFFFFFFFFu : texture.texels[texelIndex];
         if constexpr (kAlphaTest) {
             if (!AlphaPasses(alphaTest.function, texel >> 24, alphaTest.reference)) {
                 return;
             }
             if constexpr (kDepth) {
-                *depth = quantised;
+                *depth = static_cast<uint16_t>(quantised);
             }
         }
         colour = texel | 0xFF000000u;
-    }
-
-    // The texel with its alpha byte as stored.
-    static uint32_t Sample(const PixelAttributes& a, const TextureView& texture) {
-        if constexpr (kSampling == Sampling::White) {
-            return 0xFFFFFFFFu;
-        } else {
-            const float w = 1.0f / a.iw;
-            const int u = ToTexelIndex(a.uw * w);
-            const int v = ToTexelIndex(a.vw * w);
-            int column, row;
-            if constexpr (kSampling == Sampling::WrapPowerOfTwo) {
-                column = u & (texture.width - 1);
-                row = v & (texture.height - 1);
-            } else {
-                column = u % texture.width;
-                row = v % texture.height;
-            }
-            return texture.texels[row * texture.width + column];
-        }
     }
 };
 
@@ -273,31 +319,71 @@ EdgeFunction MakeEdge(const ScreenVertex& from, const ScreenVertex& to, int64_t 
     return {a * kSubpixels, b * kSubpixels, a * kHalfPixel + b * sampleY + c - (topLeft ? 0 : 1)};
 }
 
-// Narrows [left, right] to the pixels inside one edge on the current row.
-// The crossing is estimated in floating point, limited to the row's width,
-// and settled exactly; the estimate is within a pixel, so the loops are short.
-inline void NarrowSpan(const EdgeFunction& edge, int64_t width, int64_t& left, int64_t& right) {
-    const int64_t e = edge.atRowStart;
-    const int64_t s = edge.perPixel;
-    auto inside = [e, s](int64_t x) { return e + s * x >= 0; };
-    if (s == 0) {
-        if (e < 0) {
-            right = left - 1;
-        }
-        return;
-    }
-    const double estimate = -static_cast<double>(e) / static_cast<double>(s);
-    auto x = static_cast<int64_t>(std::clamp(estimate, -1.0, static_cast<double>(width)));
-    if (s > 0) {  // inside from x onwards
-        while (x < width && !inside(x)) ++x;
-        while (x > -1 && inside(x - 1)) --x;
-        left = std::max(left, x);
-    } else {  // inside up to x
-        while (x > -1 && !inside(x)) --x;
-        while (x < width && inside(x + 1)) ++x;
-        right = std::min(right, x);
-    }
+// a / b rounded down, for b > 0.
+int64_t FloorDivide(int64_t a, int64_t b) {
+    const int64_t quotient = a / b;
+    return quotient - (a % b != 0 && a < 0 ? 1 : 0);
 }
+
+// Where one edge cuts each row, exactly and without a division per row.
+// Mirrored so that the inside lies to the right, the edge's value at pixel x
+// of the current row is value + slope * x with slope > 0, and its first
+// inside pixel is the smallest x with a value >= 0. The walker keeps that
+// pixel and the value there (0 <= remainder < slope); moving down a row adds
+// perRow to every value, which moves the pixel by a whole number of steps
+// worked out once per triangle, plus one when the remainders carry.
+class EdgeWalker {
+public:
+    explicit EdgeWalker(const EdgeFunction& edge)
+        : mirrored(edge.perPixel < 0),
+          slope(mirrored ? -edge.perPixel : edge.perPixel),
+          value(edge.atRowStart),
+          perRow(edge.perRow) {
+        if (slope != 0) {
+            first = -FloorDivide(value, slope);
+            remainder = value + slope * first;
+            const int64_t rowSteps = FloorDivide(perRow, slope);
+            firstPerRow = -rowSteps;
+            remainderPerRow = perRow - rowSteps * slope;
+        }
+    }
+
+    // Narrows [left, right] to the pixels of the current row inside the edge.
+    void Narrow(int64_t& left, int64_t& right) const {
+        if (slope == 0) {  // along the row: all of it or none
+            if (value < 0) {
+                right = left - 1;
+            }
+        } else if (mirrored) {
+            right = std::min(right, -first);
+        } else {
+            left = std::max(left, first);
+        }
+    }
+
+    void NextRow() {
+        if (slope == 0) {
+            value += perRow;
+            return;
+        }
+        first += firstPerRow;
+        remainder += remainderPerRow;
+        if (remainder >= slope) {
+            remainder -= slope;
+            --first;
+        }
+    }
+
+private:
+    bool mirrored;      // the inside lies to the left: x is negated
+    int64_t slope;      // the value's growth per pixel (0: a horizontal edge)
+    int64_t value;      // a horizontal edge's value on the current row
+    int64_t perRow;
+    int64_t first = 0;  // first inside pixel (negated x when mirrored)
+    int64_t remainder = 0;
+    int64_t firstPerRow = 0;
+    int64_t remainderPerRow = 0;
+};
 
 // Plane equation of one attribute over the screen: value at (x, y) in pixels
 // is origin + dx * x + dy * y.
@@ -331,8 +417,9 @@ void FillTriangle(const FrameTarget& target, const TextureView& texture, const A
     if (firstRow > lastRow) {
         return;
     }
-    std::array<EdgeFunction, 3> edges = {MakeEdge(v[0], v[1], firstRow), MakeEdge(v[1], v[2], firstRow),
-                                         MakeEdge(v[2], v[0], firstRow)};
+    std::array<EdgeWalker, 3> edges = {EdgeWalker(MakeEdge(v[0], v[1], firstRow)),
+                                       EdgeWalker(MakeEdge(v[1], v[2], firstRow)),
+                                       EdgeWalker(MakeEdge(v[2], v[0], firstRow))};
 
     const double inverseArea = static_cast<double>(kSubpixels * kSubpixels) / static_cast<double>(DoubleArea(v[0], v[1], v[2]));
     const AttributePlane z = MakePlane(v, &ScreenVertex::z, inverseArea);
@@ -345,9 +432,9 @@ void FillTriangle(const FrameTarget& target, const TextureView& texture, const A
     for (int64_t row = firstRow; row <= lastRow; ++row) {
         int64_t left = 0;
         int64_t right = target.width - 1;
-        for (EdgeFunction& edge : edges) {
-            NarrowSpan(edge, target.width, left, right);
-            edge.atRowStart += edge.perRow;
+        for (EdgeWalker& edge : edges) {
+            edge.Narrow(left, right);
+            edge.NextRow();
         }
         if (left > right) {
             continue;
@@ -357,13 +444,7 @@ void FillTriangle(const FrameTarget& target, const TextureView& texture, const A
         const PixelAttributes start{z.At(cx, cy), iw.At(cx, cy), uw.At(cx, cy), vw.At(cx, cy)};
         uint32_t* colour = target.colour + row * target.pitch;
         uint16_t* depth = kDepth ? target.depth + row * target.pitch : nullptr;
-        for (int64_t x = left; x <= right; ++x) {
-            const float i = static_cast<float>(x - left);
-            const PixelAttributes at{start.z + step.z * i, start.iw + step.iw * i, start.uw + step.uw * i,
-                                     start.vw + step.vw * i};
-            Shader<kDepth, kSampling, kAlphaTest>::Shade(colour[x], kDepth ? depth + x : nullptr, at, texture,
-                                                         alphaTest);
-        }
+        Shader<kDepth, kSampling, kAlphaTest>::ShadeSpan(colour, depth, left, right, start, step, texture, alphaTest);
     }
 }
 

@@ -39,6 +39,19 @@ UINT VertexSize(DWORD fvf) {
     }
 }
 
+// Sets columns [left, right) of rows [top, bottom) of a buffer whose rows are
+// pitch values apart: the first row value by value, the others as copies of
+// it (a block copy is several times faster than the value loop).
+template <class Value>
+void FillRectangle(Value* buffer, int pitch, int left, int right, int top, int bottom, Value value) {
+    Value* first = buffer + size_t(top) * size_t(pitch) + size_t(left);
+    const size_t count = size_t(right - left);
+    std::fill_n(first, count, value);
+    for (int y = top + 1; y < bottom; ++y) {
+        std::memcpy(first + size_t(y - top) * size_t(pitch), first, count * sizeof(Value));
+    }
+}
+
 uint16_t DepthValue(float z) { return static_cast<uint16_t>(z * 65535.0f + 0.5f); }
 
 }  // namespace
@@ -97,14 +110,14 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         const int right = std::clamp<LONG>(areas[i].x2, 0, width);
         const int top = std::clamp<LONG>(areas[i].y1, 0, height);
         const int bottom = std::clamp<LONG>(areas[i].y2, 0, height);
-        for (int y = top; y < bottom && left < right; ++y) {
-            const size_t rowStart = size_t(y) * size_t(width);
-            if (clearTarget) {
-                std::fill(colour.begin() + rowStart + left, colour.begin() + rowStart + right, pixel);
-            }
-            if (clearDepth) {
-                std::fill(depth.begin() + rowStart + left, depth.begin() + rowStart + right, depthValue);
-            }
+        if (left >= right || top >= bottom) {
+            continue;
+        }
+        if (clearTarget) {
+            FillRectangle(colour.data(), width, left, right, top, bottom, pixel);
+        }
+        if (clearDepth) {
+            FillRectangle(depth.data(), width, left, right, top, bottom, depthValue);
         }
     }
     return D3D_OK;
