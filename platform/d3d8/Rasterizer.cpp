@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace softd3d {
@@ -124,12 +125,31 @@ struct Viewport {
     float halfWidth, halfHeight;
 };
 
+// std::floor of a value well within int64_t, without a library call.
+int64_t FloorToInteger(float value) {
+    const auto truncated = static_cast<int64_t>(value);
+    return truncated - (static_cast<float>(truncated) > value ? 1 : 0);
+}
+
+// std::floor without a library call, sign of zero included: from 2^23 up
+// every float is a whole number already.
+float Floor(float value) {
+    if (!(std::fabs(value) < 8388608.0f)) {
+        return value;
+    }
+    const auto truncated = static_cast<float>(static_cast<int32_t>(value));
+    if (truncated == value) {
+        return value;
+    }
+    return truncated > value ? truncated - 1.0f : truncated;
+}
+
 ScreenVertex ToScreen(const ClipVertex& p, const Viewport& viewport, float uScale, float vScale) {
     const float iw = 1.0f / p.w;
     const float x = (p.x * iw + 1.0f) * viewport.halfWidth;
     const float y = (1.0f - p.y * iw) * viewport.halfHeight;
-    const auto fx = static_cast<int64_t>(std::floor(x * kSubpixels + 0.5f));
-    const auto fy = static_cast<int64_t>(std::floor(y * kSubpixels + 0.5f));
+    const int64_t fx = FloorToInteger(x * kSubpixels + 0.5f);
+    const int64_t fy = FloorToInteger(y * kSubpixels + 0.5f);
     return {fx, fy, static_cast<float>(fx) / kSubpixels, static_cast<float>(fy) / kSubpixels, p.z * iw, iw,
             p.u * uScale * iw, p.v * vScale * iw};
 }
@@ -151,7 +171,7 @@ void NormaliseTextureCoordinates(Polygon& polygon) {
             high = std::max(high, polygon.corners[i].*coordinate);
         }
         const bool sane = high - low <= kMaxTextureRepeats;
-        const float shift = std::floor(low);
+        const float shift = Floor(low);
         for (int i = 0; i < polygon.count; ++i) {
             float& value = polygon.corners[i].*coordinate;
             value = sane ? value - shift : 0.0f;
@@ -195,17 +215,23 @@ template <class Number>
     return ToInts(Limit(z * 65535.0f + 0.5f, 0.0f, 65535.0f));
 }
 
-// Where the perspective-correct texture coordinates fall in the texels
-// (the polygon's coordinates were moved to start near zero).
+// Column and row of the texel under the perspective-correct texture
+// coordinates (the polygon's coordinates were moved to start near zero).
+template <class Integer>
+struct TexelPosition {
+    Integer column, row;
+};
+
 template <Sampling kSampling, class Number>
-[[gnu::always_inline]] inline auto TexelIndex(const Attributes<Number>& a, const TextureView& texture) {
+[[gnu::always_inline]] inline auto TexelAt(const Attributes<Number>& a, const TextureView& texture) {
     const Number w = 1.0f / a.iw;
-    const auto u = ToInts(Limit(a.uw * w, 0.0f, 16777216.0f));
-    const auto v = ToInts(Limit(a.vw * w, 0.0f, 16777216.0f));
+    using Integer = decltype(ToInts(w));
+    const Integer u = ToInts(Limit(a.uw * w, 0.0f, 16777216.0f));
+    const Integer v = ToInts(Limit(a.vw * w, 0.0f, 16777216.0f));
     if constexpr (kSampling == Sampling::WrapPowerOfTwo) {
-        return (v & (texture.height - 1)) * texture.width + (u & (texture.width - 1));
+        return TexelPosition<Integer>{u & (texture.width - 1), v & (texture.height - 1)};
     } else {
-        return (v % texture.height) * texture.width + u % texture.width;
+        return TexelPosition<Integer>{u % texture.width, v % texture.height};
     }
 }
 
@@ -239,14 +265,14 @@ struct Shader {
     static void Shade(uint32_t& colour, uint16_t* depth, const PixelAttributes& a, const TextureView& texture,
                       const AlphaTest& alphaTest) {
         int quantised = 0;
-        int texel = 0;
+        TexelPosition<int> texel{0, 0};
         if constexpr (kDepth) {
             quantised = QuantiseDepth(a.z);
         }
         if constexpr (kSampling != Sampling::White) {
-            texel = TexelIndex<kSampling>(a, texture);
+            texel = TexelAt<kSampling>(a, texture);
         }
-        Write(colour, depth, quantised, texel, texture, alphaTest);
+        Write(colour, depth, quantised, texel.column, texel.row, texture, alphaTest);
     }
 
     // The pixels of one row from left to right inclusive, kLanes at a time.
@@ -258,17 +284,17 @@ struct Shader {
             const Attributes<Floats> at{start.z + step.z * i, start.iw + step.iw * i, start.uw + step.uw * i,
                                         start.vw + step.vw * i};
             Ints quantised{};
-            Ints texels{};
+            TexelPosition<Ints> texels{};
             if constexpr (kDepth) {
                 quantised = QuantiseDepth(at.z);
             }
             if constexpr (kSampling != Sampling::White) {
-                texels = TexelIndex<kSampling>(at, texture);
+                texels = TexelAt<kSampling>(at, texture);
             }
             const int lanes = static_cast<int>(std::min<int64_t>(kLanes, right - x + 1));
             for (int lane = 0; lane < lanes; ++lane) {
-                Write(colour[x + lane], kDepth ? depth + x + lane : nullptr, quantised[lane], texels[lane], texture,
-                      alphaTest);
+                Write(colour[x + lane], kDepth ? depth + x + lane : nullptr, quantised[lane], texels.column[lane],
+                      texels.row[lane], texture, alphaTest);
             }
         }
     }
@@ -276,8 +302,8 @@ struct Shader {
     // Depth test (less or equal), then the texel and the alpha test, then
     // the writes; the texture is read only for pixels that pass the depth
     // test.
-    static void Write(uint32_t& colour, uint16_t* depth, int quantised, int texelIndex, const TextureView& texture,
-                      const AlphaTest& alphaTest) {
+    static void Write(uint32_t& colour, uint16_t* depth, int quantised, int column, int row,
+                      const TextureView& texture, const AlphaTest& alphaTest) {
         if constexpr (kDepth) {
             if (quantised > *depth) {
                 return;
@@ -286,7 +312,7 @@ struct Shader {
                 *depth = static_cast<uint16_t>(quantised);
             }
         }
-        const uint32_t texel = kSampling == Sampling::White ? 0xFFFFFFFFu : texture.texels[texelIndex];
+        const uint32_t texel = kSampling == Sampling::White ? 0xFFFFFFFFu : texture.texels[row * texture.width + column];
         if constexpr (kAlphaTest) {
             if (!AlphaPasses(alphaTest.function, texel >> 24, alphaTest.reference)) {
                 return;
@@ -325,84 +351,95 @@ int64_t FloorDivide(int64_t a, int64_t b) {
     return quotient - (a % b != 0 && a < 0 ? 1 : 0);
 }
 
-// Where one edge cuts each row, exactly and without a division per row.
-// Mirrored so that the inside lies to the right, the edge's value at pixel x
-// of the current row is value + slope * x with slope > 0, and its first
-// inside pixel is the smallest x with a value >= 0. The walker keeps that
-// pixel and the value there (0 <= remainder < slope); moving down a row adds
-// perRow to every value, which moves the pixel by a whole number of steps
-// worked out once per triangle, plus one when the remainders carry.
+// Where one sloped edge cuts each row, exactly and without a division per
+// row. Mirrored so that the inside lies to the right, the edge's value at
+// pixel x of the current row is value + slope * x with slope > 0, and its
+// first inside pixel is the smallest x with a value >= 0. The walker keeps
+// that pixel and the value there (0 <= remainder < slope); moving down a row
+// adds perRow to every value, which moves the pixel by a whole number of
+// steps worked out once per triangle, plus one when the remainders carry.
+// The steps are branch-free: which way a row's step goes is data.
 class EdgeWalker {
 public:
+    // An edge that limits no row.
+    EdgeWalker() = default;
+
     explicit EdgeWalker(const EdgeFunction& edge)
-        : mirrored(edge.perPixel < 0),
-          slope(mirrored ? -edge.perPixel : edge.perPixel),
-          value(edge.atRowStart),
-          perRow(edge.perRow) {
-        if (slope != 0) {
-            first = -FloorDivide(value, slope);
-            remainder = value + slope * first;
-            const int64_t rowSteps = FloorDivide(perRow, slope);
-            firstPerRow = -rowSteps;
-            remainderPerRow = perRow - rowSteps * slope;
-        }
+        : mirrored(edge.perPixel < 0), slope(mirrored ? -edge.perPixel : edge.perPixel) {
+        first = -FloorDivide(edge.atRowStart, slope);
+        remainder = edge.atRowStart + slope * first;
+        const int64_t rowSteps = FloorDivide(edge.perRow, slope);
+        firstPerRow = -rowSteps;
+        remainderPerRow = edge.perRow - rowSteps * slope;
     }
 
     // Narrows [left, right] to the pixels of the current row inside the edge.
     void Narrow(int64_t& left, int64_t& right) const {
-        if (slope == 0) {  // along the row: all of it or none
-            if (value < 0) {
-                right = left - 1;
-            }
-        } else if (mirrored) {
-            right = std::min(right, -first);
-        } else {
-            left = std::max(left, first);
-        }
+        const int64_t x = mirrored ? -first : first;
+        left = std::max(left, mirrored ? left : x);
+        right = std::min(right, mirrored ? x : right);
     }
 
     void NextRow() {
-        if (slope == 0) {
-            value += perRow;
-            return;
-        }
         first += firstPerRow;
         remainder += remainderPerRow;
-        if (remainder >= slope) {
-            remainder -= slope;
-            --first;
-        }
+        const bool carry = remainder >= slope;
+        remainder -= carry ? slope : 0;
+        first -= carry ? 1 : 0;
     }
 
 private:
-    bool mirrored;      // the inside lies to the left: x is negated
-    int64_t slope;      // the value's growth per pixel (0: a horizontal edge)
-    int64_t value;      // a horizontal edge's value on the current row
-    int64_t perRow;
-    int64_t first = 0;  // first inside pixel (negated x when mirrored)
+    bool mirrored = false;  // the inside lies to the left: x is negated
+    int64_t slope = 1;      // the value's growth per pixel
+    int64_t first = std::numeric_limits<int32_t>::min();  // first inside pixel (negated x when mirrored)
     int64_t remainder = 0;
     int64_t firstPerRow = 0;
     int64_t remainderPerRow = 0;
 };
 
-// Plane equation of one attribute over the screen: value at (x, y) in pixels
-// is origin + dx * x + dy * y.
-struct AttributePlane {
-    double origin, dx, dy;
+// Rows first to last narrowed to those inside a horizontal edge, whose
+// function (made for row first) has the same value all along a row.
+void NarrowRows(const EdgeFunction& edge, int64_t& first, int64_t& last) {
+    const int64_t start = first;
+    if (edge.perRow > 0) {  // inside from some row down
+        first = std::max(first, start - FloorDivide(edge.atRowStart, edge.perRow));
+    } else {  // inside down to some row
+        last = std::min(last, start + FloorDivide(edge.atRowStart, -edge.perRow));
+    }
+}
 
-    float At(double x, double y) const { return static_cast<float>(origin + dx * x + dy * y); }
+// Plane equations of the four attributes over the screen, side by side in
+// double precision: the value at (x, y) in pixels is origin + dx * x + dy * y.
+using Doubles = double __attribute__((vector_size(32)));
+
+struct AttributePlanes {
+    Doubles origin, dx, dy;
+
+    // Attributes at (x, y), rounded to float, in the order of PixelAttributes.
+    PixelAttributes At(double x, double y) const {
+        const Floats rounded = __builtin_convertvector(origin + dx * x + dy * y, Floats);
+        return {rounded[0], rounded[1], rounded[2], rounded[3]};
+    }
+
+    PixelAttributes PerPixel() const {
+        const Floats rounded = __builtin_convertvector(dx, Floats);
+        return {rounded[0], rounded[1], rounded[2], rounded[3]};
+    }
 };
 
-AttributePlane MakePlane(const ScreenVertex* v, float ScreenVertex::*attribute, double inverseArea) {
+// The planes through the attributes of the triangle's corners. (Vectors of
+// this size stay out of parameters and results: their passing depends on
+// whether AVX is enabled.)
+void MakePlanes(const ScreenVertex* v, double inverseArea, AttributePlanes& planes) {
     const double x0 = v[0].x, y0 = v[0].y;
     const double x1 = v[1].x - x0, y1 = v[1].y - y0;
     const double x2 = v[2].x - x0, y2 = v[2].y - y0;
-    const double f0 = v[0].*attribute;
-    const double f1 = v[1].*attribute - f0;
-    const double f2 = v[2].*attribute - f0;
-    const double dx = (f1 * y2 - f2 * y1) * inverseArea;
-    const double dy = (f2 * x1 - f1 * x2) * inverseArea;
-    return {f0 - dx * x0 - dy * y0, dx, dy};
+    const Doubles f0 = {v[0].z, v[0].iw, v[0].uw, v[0].vw};
+    const Doubles f1 = Doubles{v[1].z, v[1].iw, v[1].uw, v[1].vw} - f0;
+    const Doubles f2 = Doubles{v[2].z, v[2].iw, v[2].uw, v[2].vw} - f0;
+    planes.dx = (f1 * y2 - f2 * y1) * inverseArea;
+    planes.dy = (f2 * x1 - f1 * x2) * inverseArea;
+    planes.origin = f0 - planes.dx * x0 - planes.dy * y0;
 }
 
 // Fills a triangle whose corners are clockwise on screen (positive area).
@@ -412,22 +449,32 @@ void FillTriangle(const FrameTarget& target, const TextureView& texture, const A
     const int64_t lowY = std::min({v[0].fy, v[1].fy, v[2].fy});
     const int64_t highY = std::max({v[0].fy, v[1].fy, v[2].fy});
     // Rows whose pixel centres lie within the triangle's height.
-    const int64_t firstRow = std::max<int64_t>(0, (lowY - kHalfPixel + kSubpixels - 1) >> kSubpixelBits);
-    const int64_t lastRow = std::min<int64_t>(target.height - 1, (highY - kHalfPixel) >> kSubpixelBits);
+    int64_t firstRow = std::max<int64_t>(0, (lowY - kHalfPixel + kSubpixels - 1) >> kSubpixelBits);
+    int64_t lastRow = std::min<int64_t>(target.height - 1, (highY - kHalfPixel) >> kSubpixelBits);
     if (firstRow > lastRow) {
         return;
     }
-    std::array<EdgeWalker, 3> edges = {EdgeWalker(MakeEdge(v[0], v[1], firstRow)),
-                                       EdgeWalker(MakeEdge(v[1], v[2], firstRow)),
-                                       EdgeWalker(MakeEdge(v[2], v[0], firstRow))};
+    const std::array<std::array<const ScreenVertex*, 2>, 3> ends = {
+        {{&v[0], &v[1]}, {&v[1], &v[2]}, {&v[2], &v[0]}}};
+    for (const auto& [from, to] : ends) {
+        if (from->fy == to->fy) {
+            NarrowRows(MakeEdge(*from, *to, firstRow), firstRow, lastRow);
+        }
+    }
+    if (firstRow > lastRow) {
+        return;
+    }
+    std::array<EdgeWalker, 3> edges;
+    for (size_t i = 0; i < ends.size(); ++i) {
+        if (ends[i][0]->fy != ends[i][1]->fy) {
+            edges[i] = EdgeWalker(MakeEdge(*ends[i][0], *ends[i][1], firstRow));
+        }
+    }
 
     const double inverseArea = static_cast<double>(kSubpixels * kSubpixels) / static_cast<double>(DoubleArea(v[0], v[1], v[2]));
-    const AttributePlane z = MakePlane(v, &ScreenVertex::z, inverseArea);
-    const AttributePlane iw = MakePlane(v, &ScreenVertex::iw, inverseArea);
-    const AttributePlane uw = MakePlane(v, &ScreenVertex::uw, inverseArea);
-    const AttributePlane vw = MakePlane(v, &ScreenVertex::vw, inverseArea);
-    const PixelAttributes step{static_cast<float>(z.dx), static_cast<float>(iw.dx), static_cast<float>(uw.dx),
-                               static_cast<float>(vw.dx)};
+    AttributePlanes planes;
+    MakePlanes(v, inverseArea, planes);
+    const PixelAttributes step = planes.PerPixel();
 
     for (int64_t row = firstRow; row <= lastRow; ++row) {
         int64_t left = 0;
@@ -441,7 +488,7 @@ void FillTriangle(const FrameTarget& target, const TextureView& texture, const A
         }
         const double cx = static_cast<double>(left) + 0.5;
         const double cy = static_cast<double>(row) + 0.5;
-        const PixelAttributes start{z.At(cx, cy), iw.At(cx, cy), uw.At(cx, cy), vw.At(cx, cy)};
+        const PixelAttributes start = planes.At(cx, cy);
         uint32_t* colour = target.colour + row * target.pitch;
         uint16_t* depth = kDepth ? target.depth + row * target.pitch : nullptr;
         Shader<kDepth, kSampling, kAlphaTest>::ShadeSpan(colour, depth, left, right, start, step, texture, alphaTest);

@@ -401,7 +401,11 @@ void Device::TransformVertices(UINT first, UINT count) {
     const BYTE* source = stream->Data() + size_t{first} * streamStride;
     for (UINT i = 0; i < count; ++i, source += streamStride) {
         float in[5] = {0, 0, 0, 0, 0};
-        std::memcpy(in, source, textured ? 20 : 12);
+        if (textured) {  // two fixed sizes: each copy is a few moves, not a call
+            std::memcpy(in, source, 20);
+        } else {
+            std::memcpy(in, source, 12);
+        }
         const float x = in[0], y = in[1], z = in[2];
         clipVertices[i] = ClipVertex{x * m._11 + y * m._21 + z * m._31 + m._41,
                                      x * m._12 + y * m._22 + z * m._32 + m._42,
