@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <limits>
 #include <utility>
 
@@ -42,7 +45,7 @@ constexpr std::array<PlaneDistance, 7> kClipPlanes = {
 };
 
 // Bit i set when p is outside clip plane i (the order of kClipPlanes).
-unsigned ClipOutcode(const ClipVertex& p) {
+[[gnu::always_inline]] inline unsigned ClipOutcode(const ClipVertex& p) {
     const float band = kGuardBand * p.w;
     return unsigned{p.z < 0.0f} | unsigned{p.z > p.w} << 1 | unsigned{p.w < kMinW} << 2 |
            unsigned{p.x < -band} << 3 | unsigned{p.x > band} << 4 | unsigned{p.y < -band} << 5 |
@@ -50,14 +53,14 @@ unsigned ClipOutcode(const ClipVertex& p) {
 }
 
 // Which sides of the view volume itself p is outside of.
-unsigned ViewOutcode(const ClipVertex& p) {
+[[gnu::always_inline]] inline unsigned ViewOutcode(const ClipVertex& p) {
     return unsigned{p.z < 0.0f} | unsigned{p.z > p.w} << 1 | unsigned{p.x < -p.w} << 2 | unsigned{p.x > p.w} << 3 |
            unsigned{p.y < -p.w} << 4 | unsigned{p.y > p.w} << 5;
 }
 
+// x - x is 0 for every finite x and NaN for infinities and NaN.
 bool IsFinite(const ClipVertex& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(p.w) &&
-           std::isfinite(p.u) && std::isfinite(p.v);
+    return (p.x - p.x) + (p.y - p.y) + (p.z - p.z) + (p.w - p.w) + (p.u - p.u) + (p.v - p.v) == 0.0f;
 }
 
 ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, double t) {
@@ -196,10 +199,20 @@ int ToInts(float value) { return static_cast<int>(value); }
 Ints ToInts(Floats value) { return __builtin_convertvector(value, Ints); }
 
 // value limited to [low, high]; NaN becomes low.
-template <class Number>
-Number Limit(Number value, float low, float high) {
+float Limit(float value, float low, float high) {
     value = value > low ? value : low;
     return value < high ? value : high;
+}
+
+// The same for each lane. SSE's max and min are exactly the two selections
+// above (the second operand wins on NaN and on equality).
+[[gnu::always_inline]] inline Floats Limit(Floats value, float low, float high) {
+#ifdef __SSE2__
+    return _mm_min_ps(_mm_max_ps(value, _mm_set1_ps(low)), _mm_set1_ps(high));
+#else
+    value = value > low ? value : low;
+    return value < high ? value : high;
+#endif
 }
 
 // Attribute values at one pixel (Number = float) or at kLanes pixels.
