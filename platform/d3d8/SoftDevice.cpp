@@ -209,6 +209,9 @@ HRESULT Device::SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer8* strea
     if (streamNumber != 0) {
         return D3DERR_INVALIDCALL;
     }
+    if (streamData != nullptr && streamData == streamHolder.Get() && stride == streamStride) {
+        return D3D_OK;  // already set (and known to be ours)
+    }
     const auto* ours = dynamic_cast<const VertexBuffer*>(streamData);
     if (streamData != nullptr && ours == nullptr) {
         return D3DERR_INVALIDCALL;  // made by another implementation
@@ -311,6 +314,9 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
 HRESULT Device::SetTexture(DWORD stage, IDirect3DTexture8* texture_) {
     if (stage != 0) {
         return D3DERR_INVALIDCALL;
+    }
+    if (texture_ == textureHolder.Get()) {
+        return D3D_OK;  // already set (and known to be ours), or null again
     }
     const auto* ours = dynamic_cast<const Texture*>(texture_);
     if (texture_ != nullptr && ours == nullptr) {
