@@ -228,23 +228,20 @@ template <class Number>
     return ToInts(Limit(z * 65535.0f + 0.5f, 0.0f, 65535.0f));
 }
 
-// Column and row of the texel under the perspective-correct texture
-// coordinates (the polygon's coordinates were moved to start near zero).
-template <class Integer>
-struct TexelPosition {
-    Integer column, row;
-};
-
+// Index of the texel under the perspective-correct texture coordinates (the
+// polygon's coordinates were moved to start near zero).
 template <Sampling kSampling, class Number>
-[[gnu::always_inline]] inline auto TexelAt(const Attributes<Number>& a, const TextureView& texture) {
+[[gnu::always_inline]] inline auto TexelIndex(const Attributes<Number>& a, const TextureView& texture) {
     const Number w = 1.0f / a.iw;
     using Integer = decltype(ToInts(w));
     const Integer u = ToInts(Limit(a.uw * w, 0.0f, 16777216.0f));
     const Integer v = ToInts(Limit(a.vw * w, 0.0f, 16777216.0f));
     if constexpr (kSampling == Sampling::WrapPowerOfTwo) {
-        return TexelPosition<Integer>{u & (texture.width - 1), v & (texture.height - 1)};
+        // row * width + column, as a shift and an or
+        const int widthShift = __builtin_ctz(static_cast<unsigned>(texture.width));
+        return ((v & (texture.height - 1)) << widthShift) | (u & (texture.width - 1));
     } else {
-        return TexelPosition<Integer>{u % texture.width, v % texture.height};
+        return (v % texture.height) * texture.width + u % texture.width;
     }
 }
 
@@ -278,14 +275,14 @@ struct Shader {
     static void Shade(uint32_t& colour, uint16_t* depth, const PixelAttributes& a, const TextureView& texture,
                       const AlphaTest& alphaTest) {
         int quantised = 0;
-        TexelPosition<int> texel{0, 0};
+        int texel = 0;
         if constexpr (kDepth) {
             quantised = QuantiseDepth(a.z);
         }
         if constexpr (kSampling != Sampling::White) {
-            texel = TexelAt<kSampling>(a, texture);
+            texel = TexelIndex<kSampling>(a, texture);
         }
-        Write(colour, depth, quantised, texel.column, texel.row, texture, alphaTest);
+        Write(colour, depth, quantised, texel, texture, alphaTest);
     }
 
     // The pixels of one row from left to right inclusive, kLanes at a time.
@@ -297,17 +294,17 @@ struct Shader {
             const Attributes<Floats> at{start.z + step.z * i, start.iw + step.iw * i, start.uw + step.uw * i,
                                         start.vw + step.vw * i};
             Ints quantised{};
-            TexelPosition<Ints> texels{};
+            Ints texels{};
             if constexpr (kDepth) {
                 quantised = QuantiseDepth(at.z);
             }
             if constexpr (kSampling != Sampling::White) {
-                texels = TexelAt<kSampling>(at, texture);
+                texels = TexelIndex<kSampling>(at, texture);
             }
             const int lanes = static_cast<int>(std::min<int64_t>(kLanes, right - x + 1));
             for (int lane = 0; lane < lanes; ++lane) {
-                Write(colour[x + lane], kDepth ? depth + x + lane : nullptr, quantised[lane], texels.column[lane],
-                      texels.row[lane], texture, alphaTest);
+                Write(colour[x + lane], kDepth ? depth + x + lane : nullptr, quantised[lane], texels[lane], texture,
+                      alphaTest);
             }
         }
     }
@@ -315,8 +312,8 @@ struct Shader {
     // Depth test (less or equal), then the texel and the alpha test, then
     // the writes; the texture is read only for pixels that pass the depth
     // test.
-    static void Write(uint32_t& colour, uint16_t* depth, int quantised, int column, int row,
-                      const TextureView& texture, const AlphaTest& alphaTest) {
+    static void Write(uint32_t& colour, uint16_t* depth, int quantised, int texelIndex, const TextureView& texture,
+                      const AlphaTest& alphaTest) {
         if constexpr (kDepth) {
             if (quantised > *depth) {
                 return;
@@ -325,7 +322,7 @@ struct Shader {
                 *depth = static_cast<uint16_t>(quantised);
             }
         }
-        const uint32_t texel = kSampling == Sampling::White ? 0xFFFFFFFFu : texture.texels[row * texture.width + column];
+        const uint32_t texel = kSampling == Sampling::White ? 0xFFFFFFFFu : texture.texels[texelIndex];
         if constexpr (kAlphaTest) {
             if (!AlphaPasses(alphaTest.function, texel >> 24, alphaTest.reference)) {
                 return;
