@@ -50,16 +50,24 @@ std::vector<int32_t> PartMeshes(const MeshPointerMap& map, const MoveableRecord&
     return meshes;
 }
 
-// The first animation index above first that another moveable starts at,
-// or the end of the table.
-uint32_t AnimationsEnd(const std::vector<MoveableRecord>& records, uint32_t first, std::size_t tableSize) {
-    uint64_t end = tableSize;
-    for (const MoveableRecord& other : records) {
-        if (other.animation != kNoAnimation && other.animation > first) {
-            end = std::min<uint64_t>(end, other.animation);
+// The first animation of every moveable that has one, sorted.
+std::vector<uint16_t> AnimationStarts(const std::vector<MoveableRecord>& records) {
+    std::vector<uint16_t> starts;
+    for (const MoveableRecord& record : records) {
+        if (record.animation != kNoAnimation) {
+            starts.push_back(record.animation);
         }
     }
-    return static_cast<uint32_t>(end);
+    std::sort(starts.begin(), starts.end());
+    return starts;
+}
+
+// The first animation index above first that another moveable starts at,
+// or the end of the table. (A search: a damaged level may hold a great many
+// moveables.)
+uint32_t AnimationsEnd(const std::vector<uint16_t>& starts, uint32_t first, std::size_t tableSize) {
+    const auto next = std::upper_bound(starts.begin(), starts.end(), first);
+    return static_cast<uint32_t>(next == starts.end() ? tableSize : std::min<std::size_t>(*next, tableSize));
 }
 
 // A rotation starting at words[at], reading no word at or past end; advances
@@ -100,6 +108,8 @@ ObjectLibrary::ObjectLibrary(const trLevel& level) : level_(level) {
     const auto bytes = static_cast<uint32_t>(std::min<std::size_t>(level.meshDataBytes, level.meshData.byteCount()));
     const MeshPointerMap map(level, MeshRecordOffsets(level.meshData.bytes(), bytes));
     const std::vector<MoveableRecord> records = ReadMoveables(level);
+    const std::vector<uint16_t> starts = AnimationStarts(records);
+    moveables_.reserve(records.size());
     for (const MoveableRecord& record : records) {
         MoveableModel model;
         model.record = record;
@@ -110,7 +120,7 @@ ObjectLibrary::ObjectLibrary(const trLevel& level) : level_(level) {
         }
         if (record.animation != kNoAnimation && record.animation < animationCount_) {
             model.firstAnimation = record.animation;
-            model.animationCount = AnimationsEnd(records, record.animation, animationCount_) - record.animation;
+            model.animationCount = AnimationsEnd(starts, record.animation, animationCount_) - record.animation;
         }
         moveables_.push_back(std::move(model));
     }

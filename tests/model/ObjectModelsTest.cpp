@@ -91,6 +91,27 @@ TEST(ObjectModelsTest, EachMoveableOwnsTheAnimationsUpToTheNextMoveablesFirst) {
     EXPECT_EQ(ModelFrame(library, *library.FindMoveable(5), 0, 1)->offset[0], 201);
 }
 
+// A moveable count far beyond the block leaves that many zero records (the
+// block cannot fill the array), each a moveable whose animations start at
+// 0. Each owns the animations up to the next moveable's first, found without
+// comparing every pair of moveables (which took minutes for a count like
+// this).
+TEST(ObjectModelsTest, AHugeDeclaredMoveableCountIsReadInFullQuickly) {
+    LevelDescription description;
+    description.animations = EncodeAnimations({{.frameOffset = 0, .frameSize = 12}, {.frameOffset = 0, .frameSize = 12}});
+    description.moveables = EncodeMoveables({{.objectID = 1, .numMeshes = 1, .animation = 1}});
+    constexpr uint32_t kDeclared = 300000;
+    description.countOverrides[LevelCount::Moveables] = kDeclared;
+    const auto level = Parse(description);
+    const ObjectLibrary library(*level);
+    ASSERT_EQ(library.Moveables().size(), kDeclared);
+    for (const MoveableModel& model : {library.Moveables().front(), library.Moveables().back()}) {
+        EXPECT_EQ(model.record.numMeshes, 0);
+        EXPECT_EQ(model.firstAnimation, 0u);
+        EXPECT_EQ(model.animationCount, 2u);
+    }
+}
+
 TEST(ObjectModelsTest, PlayerTakesTheMeshesOfObjectEightSlotBySlot) {
     const auto level = Parse(LevelWithAnimations());
     const ObjectLibrary library(*level);
