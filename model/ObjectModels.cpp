@@ -96,7 +96,11 @@ MeshAngles ReadRotation(const uint16_t* words, uint64_t& at, uint64_t end) {
 }  // namespace
 
 ObjectLibrary::ObjectLibrary(const trLevel& level) : level_(level) {
-    animationCount_ = std::min<std::size_t>(level.numAnimations, level.animations.size());
+    // An unfilled table holds only empty slots: none at all, rather than
+    // as many as a damaged count declares.
+    animationCount_ = TableFilled(level, "animations")
+                          ? std::min<std::size_t>(level.numAnimations, level.animations.size())
+                          : 0;
     for (uint32_t i = 0; i < animationCount_; ++i) {
         const AnimationRecord record = DecodeAnimation(level.animations[i]);
         if (record.frameSize != 0) {

@@ -91,22 +91,49 @@ TEST(ObjectModelsTest, EachMoveableOwnsTheAnimationsUpToTheNextMoveablesFirst) {
     EXPECT_EQ(ModelFrame(library, *library.FindMoveable(5), 0, 1)->offset[0], 201);
 }
 
-// A moveable count far beyond the block leaves that many zero records (the
-// block cannot fill the array), each a moveable whose animations start at
-// 0. Each owns the animations up to the next moveable's first, found without
-// comparing every pair of moveables (which took minutes for a count like
-// this).
-TEST(ObjectModelsTest, AHugeDeclaredMoveableCountIsReadInFullQuickly) {
+// A count far beyond the block leaves that many zero records that the block
+// never supplied (up to gigabytes of them): the table where the block ran
+// out holds no objects, instead of a model made for every zero record.
+TEST(ObjectModelsTest, TheTableWhereTheBlockRunsOutHoldsNoObjects) {
+    struct Case {
+        const char* name;
+        LevelCount count;
+        // What is left: the tables before the one cut are whole, those after it empty.
+        std::size_t animations;
+        std::size_t moveables;
+    };
+    const Case cases[] = {{"animations", LevelCount::Animations, 0, 0},
+                          {"moveables", LevelCount::Moveables, 4, 0},
+                          {"static meshes", LevelCount::StaticMeshes, 4, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelDescription description = LevelWithAnimations();
+        description.countOverrides[c.count] = 300000;
+        const auto level = Parse(description);
+        ASSERT_FALSE(TableFilled(*level, c.name));
+        const ObjectLibrary library(*level);
+        EXPECT_EQ(library.AnimationCount(), c.animations);
+        EXPECT_EQ(library.Moveables().size(), c.moveables);
+        EXPECT_EQ(ReadMoveables(*level).size(), c.moveables);
+        EXPECT_TRUE(library.Statics().empty());
+    }
+    const auto whole = Parse(LevelWithAnimations());
+    EXPECT_TRUE(TableFilled(*whole, "moveables"));
+    EXPECT_EQ(ObjectLibrary(*whole).Moveables().size(), 4u);
+}
+
+// Many moveables that all start at animation 0 each own the whole table,
+// found without comparing every pair of moveables (which took minutes for
+// this many).
+TEST(ObjectModelsTest, ManyMoveablesEachFindTheirAnimationsQuickly) {
     LevelDescription description;
     description.animations = EncodeAnimations({{.frameOffset = 0, .frameSize = 12}, {.frameOffset = 0, .frameSize = 12}});
-    description.moveables = EncodeMoveables({{.objectID = 1, .numMeshes = 1, .animation = 1}});
-    constexpr uint32_t kDeclared = 300000;
-    description.countOverrides[LevelCount::Moveables] = kDeclared;
+    constexpr std::size_t kMoveables = 200000;
+    description.moveables = EncodeMoveables(std::vector<MoveableDescription>(kMoveables, {.animation = 0}));
     const auto level = Parse(description);
     const ObjectLibrary library(*level);
-    ASSERT_EQ(library.Moveables().size(), kDeclared);
+    ASSERT_EQ(library.Moveables().size(), kMoveables);
     for (const MoveableModel& model : {library.Moveables().front(), library.Moveables().back()}) {
-        EXPECT_EQ(model.record.numMeshes, 0);
         EXPECT_EQ(model.firstAnimation, 0u);
         EXPECT_EQ(model.animationCount, 2u);
     }
