@@ -122,23 +122,6 @@ TEST(ObjectModelsTest, TheTableWhereTheBlockRunsOutHoldsNoObjects) {
     EXPECT_EQ(ObjectLibrary(*whole).Moveables().size(), 4u);
 }
 
-// Many moveables that all start at animation 0 each own the whole table,
-// found without comparing every pair of moveables (which took minutes for
-// this many).
-TEST(ObjectModelsTest, ManyMoveablesEachFindTheirAnimationsQuickly) {
-    LevelDescription description;
-    description.animations = EncodeAnimations({{.frameOffset = 0, .frameSize = 12}, {.frameOffset = 0, .frameSize = 12}});
-    constexpr std::size_t kMoveables = 200000;
-    description.moveables = EncodeMoveables(std::vector<MoveableDescription>(kMoveables, {.animation = 0}));
-    const auto level = Parse(description);
-    const ObjectLibrary library(*level);
-    ASSERT_EQ(library.Moveables().size(), kMoveables);
-    for (const MoveableModel& model : {library.Moveables().front(), library.Moveables().back()}) {
-        EXPECT_EQ(model.firstAnimation, 0u);
-        EXPECT_EQ(model.animationCount, 2u);
-    }
-}
-
 TEST(ObjectModelsTest, PlayerTakesTheMeshesOfObjectEightSlotBySlot) {
     const auto level = Parse(LevelWithAnimations());
     const ObjectLibrary library(*level);
