@@ -42,9 +42,20 @@ MeshTreeNode ReadNode(const trLevel& level, uint32_t meshTree, uint32_t part) {
     return {word(0), word(1), word(2), word(3)};
 }
 
-std::vector<int32_t> PartMeshes(const MeshPointerMap& map, const MoveableRecord& record) {
-    std::vector<int32_t> meshes(record.numMeshes);
-    for (uint32_t part = 0; part < record.numMeshes; ++part) {
+// The parts a moveable has: one per pointer-table entry from its first on,
+// up to numMeshes. A part past the table could name no mesh; a damaged
+// record claiming 65,535 of them would cost 20 bytes each.
+uint32_t PartCount(const trLevel& level, const MoveableRecord& record) {
+    const std::size_t pointers = level.meshPointers.size();
+    if (record.startingMesh >= pointers) {
+        return 0;
+    }
+    return static_cast<uint32_t>(std::min<std::size_t>(record.numMeshes, pointers - record.startingMesh));
+}
+
+std::vector<int32_t> PartMeshes(const MeshPointerMap& map, const MoveableRecord& record, uint32_t parts) {
+    std::vector<int32_t> meshes(parts);
+    for (uint32_t part = 0; part < parts; ++part) {
         meshes[part] = map.PositionOf(uint64_t{record.startingMesh} + part);
     }
     return meshes;
@@ -117,9 +128,10 @@ ObjectLibrary::ObjectLibrary(const trLevel& level) : level_(level) {
     for (const MoveableRecord& record : records) {
         MoveableModel model;
         model.record = record;
-        model.meshes = PartMeshes(map, record);
-        model.nodes.resize(record.numMeshes);
-        for (uint32_t part = 1; part < record.numMeshes; ++part) {
+        const uint32_t parts = PartCount(level, record);
+        model.meshes = PartMeshes(map, record, parts);
+        model.nodes.resize(parts);
+        for (uint32_t part = 1; part < parts; ++part) {
             model.nodes[part] = ReadNode(level, record.meshTree, part);
         }
         if (record.animation != kNoAnimation && record.animation < animationCount_) {
