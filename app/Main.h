@@ -96,11 +96,6 @@ public:
     void FrameEachMesh1Click(TObject* Sender);
     void TransparentCutouts1Click(TObject* Sender);
     void ResetView1Click(TObject* Sender);
-    void Panel1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
-    void Panel1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
-    void Panel1MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
-    void Panel1MouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, int X, int Y, bool& Handled);
-    void Panel1KeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift);
 
     // The camera the user steers; untouched, the viewer's own.
     const ViewControl& View() const { return viewControl; }
@@ -144,7 +139,8 @@ private:
     std::vector<MeshFacts> meshFacts;
 
     ViewControl viewControl;
-    PanelCameraInput panelInput{viewControl};
+    // Panel1's mouse and keys steer viewControl.
+    std::unique_ptr<PanelSteering> panelSteering;
 
     // The Objects window, once opened; it is told of every level change.
     std::unique_ptr<TObjectsForm> objectsForm;

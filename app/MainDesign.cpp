@@ -93,12 +93,11 @@ void TForm1::CreateControls() {
     OnDropFiles = Closure(this, &TForm1::FormDropFiles);
 
     // The camera steered in the panel.
-    Panel1->OnMouseDown = Closure(this, &TForm1::Panel1MouseDown);
-    Panel1->OnMouseMove = Closure(this, &TForm1::Panel1MouseMove);
-    Panel1->OnMouseUp = Closure(this, &TForm1::Panel1MouseUp);
-    Panel1->OnMouseWheel = Closure(this, &TForm1::Panel1MouseWheel);
-    Panel1->OnKeyDown = Closure(this, &TForm1::Panel1KeyDown);
-    Panel1->OnDblClick = Closure(this, &TForm1::FrameMesh1Click);
+    panelSteering = std::make_unique<PanelSteering>(
+        *Panel1, viewControl,
+        PanelSteering::Window{.canSteer = [this] { return CanSteer(); },
+                              .viewChanged = [this] { AimSteeredCamera(); },
+                              .frame = [this] { FrameCurrentMesh(); }});
     LoadViewSettings();
 }
 

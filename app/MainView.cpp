@@ -69,31 +69,3 @@ void TForm1::ResetView1Click(TObject*) {
     viewControl.Reset(currentMesh->centre);
     AimViewerCamera(*device, currentMesh->centre);
 }
-
-void TForm1::Panel1MouseDown(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
-    panelInput.MouseDown(Button, X, Y);
-}
-
-void TForm1::Panel1MouseMove(TObject*, TShiftState Shift, int X, int Y) {
-    if (CanSteer() && panelInput.MouseMove(Shift, X, Y, Panel1->ClientWidth(), Panel1->ClientHeight())) {
-        AimSteeredCamera();
-    }
-}
-
-void TForm1::Panel1MouseUp(TObject*, TMouseButton Button, TShiftState, int, int) {
-    panelInput.MouseUp(Button);
-}
-
-void TForm1::Panel1MouseWheel(TObject*, TShiftState, int WheelDelta, int, int, bool& Handled) {
-    if (CanSteer() && panelInput.Wheel(WheelDelta)) {
-        AimSteeredCamera();
-        Handled = true;
-    }
-}
-
-void TForm1::Panel1KeyDown(TObject*, unsigned short& Key, TShiftState Shift) {
-    if (CanSteer() && panelInput.KeyDown(Key, Shift)) {
-        AimSteeredCamera();
-        Key = 0;
-    }
-}

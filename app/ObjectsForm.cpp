@@ -1,5 +1,6 @@
 #include "app/ObjectsForm.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 
@@ -18,6 +19,8 @@ constexpr int kGameFramesPerSecond = 30;
 // The timer runs faster than the game so that no game frame is skipped.
 constexpr int kTimerMilliseconds = 10;
 constexpr int kViewSide = 400;
+// The view is square.
+constexpr float kViewAspect = 1.0f;
 
 std::string Counted(uint32_t count, const char* singular, const char* plural) {
     return std::to_string(count) + " " + (count == 1 ? singular : plural);
@@ -25,12 +28,11 @@ std::string Counted(uint32_t count, const char* singular, const char* plural) {
 
 }  // namespace
 
-TObjectsForm::TObjectsForm(dxMain& context) : context(context) {
-    D3DXMatrixIdentity(&placement);
+TObjectsForm::TObjectsForm(dxMain& context) : viewControl(ViewerProjection(kViewAspect)), context(context) {
     CreateControls();
     context.CreateDevice(ViewPanel->Handle(), true, device);
     if (device) {
-        SetUpViewerDevice(*device, 1.0f);
+        SetUpViewerDevice(*device, kViewAspect);
     }
     timer.setInterval(kTimerMilliseconds);
     QObject::connect(&timer, &QTimer::timeout, [this] { InvokeHandler(this, [this] { Tick(); }); });
@@ -71,6 +73,20 @@ void TObjectsForm::CreateControls() {
     QObject::connect(StepButton, &QPushButton::clicked,
                      [this] { InvokeHandler(this, [this] { StepButtonClick(this); }); });
     OnClose = Closure(this, &TObjectsForm::FormClose);
+    // Space plays and pauses wherever the focus is in the window, as it
+    // pauses the main panel's spin.
+    auto* playKey = new QAction(this);
+    playKey->setShortcut(Qt::Key_Space);
+    addAction(playKey);
+    QObject::connect(playKey, &QAction::triggered, [this] { InvokeHandler(this, [this] { PlayButtonClick(this); }); });
+    steering = std::make_unique<PanelSteering>(
+        *ViewPanel, viewControl,
+        PanelSteering::Window{.canSteer = [this] { return CanSteer(); },
+                              .viewChanged = [this] { ShowSteeredView(); },
+                              .frame = [this] {
+                                  FrameSelection();
+                                  Draw();
+                              }});
 }
 
 std::string TObjectsForm::DescribeMoveable(const MoveableModel& model) {
@@ -241,10 +257,18 @@ void TObjectsForm::FrameSelection() {
             points.insert(points.end(), posed.begin(), posed.end());
         }
     }
-    const ViewFrame view =
-        FrameObject(BoundsOf(points).value_or(Bounds3d{}), ViewPanel->ClientWidth(), ViewPanel->ClientHeight(), 1.0f);
-    AimViewerCamera(*device, view.camera);
-    placement = view.placement.World(0.0f);
+    viewControl.Frame(DisplayBounds(BoundsOf(points).value_or(Bounds3d{})), ViewPanel->ClientWidth(),
+                      ViewPanel->ClientHeight());
+    AimViewerCamera(*device, viewControl.View().camera);
+}
+
+bool TObjectsForm::CanSteer() const {
+    return device && selected;
+}
+
+void TObjectsForm::ShowSteeredView() {
+    AimViewerCamera(*device, viewControl.View().camera);
+    Draw();
 }
 
 void TObjectsForm::Draw() {
@@ -252,6 +276,8 @@ void TObjectsForm::Draw() {
         return;
     }
     device->Clear(true);
+    // The object stands still: no spin.
+    const D3DXMATRIX placement = viewControl.View().placement.World(0.0f);
     if (selected && opened.meshList) {
         if (selected->isStatic) {
             DrawStaticMesh(*device, *opened.meshList, library->Statics()[selected->index].mesh, placement);

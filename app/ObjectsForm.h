@@ -2,6 +2,11 @@
 // selected one whole in a 3D view of its own (its own device, texture pages
 // and buffers), and its animations played at the game's 30 frames a second.
 //
+// The view is steered as the main panel is (PanelSteering): drag, arrows,
+// wheel, + and - turn, pan and zoom; F or a double-click frame the object
+// again. Each object or animation picked is framed afresh. Space plays and
+// pauses, as it pauses the main panel's spin.
+//
 // Not modal: it lives beside the main window, which tells it when the level
 // changes (ShowLevel) so that it never holds on to a level being replaced.
 #pragma once
@@ -15,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ViewControl.h"
 #include "geometry/OpenLevel.h"
 #include "model/ObjectModels.h"
 #include "model/Pose.h"
@@ -53,6 +59,8 @@ public:
     void FormClose(TObject* Sender, TCloseAction& Action);
 
     bool Playing() const { return playing; }
+    // The camera steered in the view.
+    const ViewControl& View() const { return viewControl; }
     // The stored frame shown of the selected animation.
     uint32_t ShownFrame() const { return shownFrame; }
 
@@ -78,11 +86,15 @@ private:
     // Aims the camera so that the whole selected object stays in view over
     // every frame of the selected animation.
     void FrameSelection();
+    bool CanSteer() const;
+    // Puts the steered camera on the device and draws.
+    void ShowSteeredView();
     void Draw();
 
     std::unique_ptr<dxDevice8> device;
-    // Where the framing puts the selected object in the world.
-    D3DXMATRIX placement;
+    // The camera and where the framing puts the selected object.
+    ViewControl viewControl;
+    std::unique_ptr<PanelSteering> steering;
     dxMain& context;
     const trLevel* level = nullptr;
     // Declared before the buffers that point into its pages.

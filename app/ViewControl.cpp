@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "platform/vcl/Controls.h"
 #include "platform/win32/VirtualKeys.h"
 
 namespace {
@@ -155,3 +157,48 @@ bool PanelCameraInput::KeyDown(unsigned short key, TShiftState shift) {
     }
     return false;
 }
+
+PanelSteering::PanelSteering(TPanel& panel, ViewControl& control, Window window)
+    : panel(panel), input(control), window(std::move(window)) {
+    panel.OnMouseDown = Closure(this, &PanelSteering::MouseDown);
+    panel.OnMouseMove = Closure(this, &PanelSteering::MouseMove);
+    panel.OnMouseUp = Closure(this, &PanelSteering::MouseUp);
+    panel.OnMouseWheel = Closure(this, &PanelSteering::MouseWheel);
+    panel.OnKeyDown = Closure(this, &PanelSteering::KeyDown);
+    panel.OnDblClick = Closure(this, &PanelSteering::DblClick);
+}
+
+void PanelSteering::MouseDown(TObject*, TMouseButton button, TShiftState, int x, int y) {
+    input.MouseDown(button, x, y);
+}
+
+void PanelSteering::MouseMove(TObject*, TShiftState shift, int x, int y) {
+    if (CanSteer() && input.MouseMove(shift, x, y, panel.ClientWidth(), panel.ClientHeight())) {
+        window.viewChanged();
+    }
+}
+
+void PanelSteering::MouseUp(TObject*, TMouseButton button, TShiftState, int, int) {
+    input.MouseUp(button);
+}
+
+void PanelSteering::MouseWheel(TObject*, TShiftState, int wheelDelta, int, int, bool& handled) {
+    if (CanSteer() && input.Wheel(wheelDelta)) {
+        window.viewChanged();
+        handled = true;
+    }
+}
+
+void PanelSteering::KeyDown(TObject*, unsigned short& key, TShiftState shift) {
+    if (key == 'F' && (shift & (ssShift | ssCtrl | ssAlt)) == 0) {
+        window.frame();
+        key = 0;
+        return;
+    }
+    if (CanSteer() && input.KeyDown(key, shift)) {
+        window.viewChanged();
+        key = 0;
+    }
+}
+
+void PanelSteering::DblClick(TObject*) { window.frame(); }

@@ -4,9 +4,12 @@
 // always has.
 #pragma once
 
+#include <functional>
+
 #include "geometry/Framing.h"
 #include "platform/vcl/Classes.h"
 
+class TPanel;
 struct trMeshCentre;
 
 class ViewControl {
@@ -69,4 +72,40 @@ private:
     Drag drag = Drag::None;
     int lastX = 0;
     int lastY = 0;
+};
+
+// A panel whose camera the user steers: its mouse and keys go through a
+// PanelCameraInput to the ViewControl, and F or a double-click asks for the
+// model to be framed. The window that owns the panel says whether there is
+// anything to steer, shows each changed view and does the framing.
+class PanelSteering {
+public:
+    struct Window {
+        // False while nothing is shown: input then changes nothing.
+        std::function<bool()> canSteer;
+        // The view changed: aim the device's camera, draw if need be.
+        std::function<void()> viewChanged;
+        // F or a double-click.
+        std::function<void()> frame;
+    };
+
+    // Takes over the panel's mouse, wheel, double-click and key events.
+    // (Where a menu holds F as a shortcut, the menu gets the key.)
+    PanelSteering(TPanel& panel, ViewControl& control, Window window);
+
+    PanelSteering(const PanelSteering&) = delete;
+    PanelSteering& operator=(const PanelSteering&) = delete;
+
+private:
+    void MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void MouseMove(TObject* sender, TShiftState shift, int x, int y);
+    void MouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void MouseWheel(TObject* sender, TShiftState shift, int wheelDelta, int x, int y, bool& handled);
+    void KeyDown(TObject* sender, unsigned short& key, TShiftState shift);
+    void DblClick(TObject* sender);
+    bool CanSteer() const { return window.canSteer(); }
+
+    TPanel& panel;
+    PanelCameraInput input;
+    Window window;
 };

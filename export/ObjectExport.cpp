@@ -1,5 +1,6 @@
 #include "export/ObjectExport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -42,19 +43,89 @@ std::array<double, 3> GltfTranslation(const Vector3d& t, double scale) {
     return {t.x * scale, -t.y * scale, -t.z * scale};
 }
 
-// Appends the buffer, views, accessors, pictures, materials and the one mesh
-// of a single-mesh model to into; returns the mesh's index there.
-int AppendMesh(tinygltf::Model& into, const tinygltf::Model& from) {
+// Appends bytes to buffer 0 in a view of their own, on a 4-byte boundary;
+// returns the view.
+int AddView(tinygltf::Model& model, const void* data, std::size_t bytes) {
+    std::vector<unsigned char>& buffer = model.buffers[0].data;
+    buffer.resize((buffer.size() + 3) / 4 * 4, 0);
+    tinygltf::BufferView view;
+    view.buffer = 0;
+    view.byteOffset = buffer.size();
+    view.byteLength = bytes;
+    const auto* first = static_cast<const unsigned char*>(data);
+    buffer.insert(buffer.end(), first, first + bytes);
+    model.bufferViews.push_back(view);
+    return static_cast<int>(model.bufferViews.size()) - 1;
+}
+
+// The pictures of the file, each written once (image and texture) however
+// many parts show it: the parts of an object mostly share their pages.
+class SharedPictures {
+public:
+    // The texture of picture in into: added, PNG and all, the first time an
+    // equal picture of the same name comes; sampler is the one to use then.
+    int TextureOf(tinygltf::Model& into, const ExportImage& picture, const tinygltf::Sampler& sampler) {
+        for (const Known& known : known_) {
+            if (known.name == picture.name && known.picture.width == picture.picture.width &&
+                known.picture.height == picture.picture.height && known.picture.pixels == picture.picture.pixels) {
+                return known.texture;
+            }
+        }
+        const std::vector<uint8_t> png = EncodePng(picture.picture);
+        tinygltf::Image image;
+        image.name = picture.name;
+        image.mimeType = "image/png";
+        image.bufferView = AddView(into, png.data(), png.size());
+        into.images.push_back(std::move(image));
+        tinygltf::Texture texture;
+        texture.source = static_cast<int>(into.images.size()) - 1;
+        texture.sampler = SamplerOf(into, sampler);
+        into.textures.push_back(texture);
+        known_.push_back({picture.name, picture.picture, static_cast<int>(into.textures.size()) - 1});
+        return known_.back().texture;
+    }
+
+private:
+    struct Known {
+        std::string name;
+        RgbaImage picture;
+        int texture = -1;
+    };
+
+    static int SamplerOf(tinygltf::Model& into, const tinygltf::Sampler& sampler) {
+        const auto found = std::find(into.samplers.begin(), into.samplers.end(), sampler);
+        if (found != into.samplers.end()) {
+            return static_cast<int>(found - into.samplers.begin());
+        }
+        into.samplers.push_back(sampler);
+        return static_cast<int>(into.samplers.size()) - 1;
+    }
+
+    std::vector<Known> known_;
+};
+
+// The material's index in into, added when into has no equal one.
+int SharedMaterial(tinygltf::Model& into, const tinygltf::Material& material) {
+    const auto found = std::find(into.materials.begin(), into.materials.end(), material);
+    if (found != into.materials.end()) {
+        return static_cast<int>(found - into.materials.begin());
+    }
+    into.materials.push_back(material);
+    return static_cast<int>(into.materials.size()) - 1;
+}
+
+// Appends the one mesh of a single-mesh model (made with image URIs, so its
+// buffer holds no pictures) to into, with its views and accessors; its
+// pictures and materials are shared with the parts before. Returns the mesh's
+// index in into.
+int AppendMesh(tinygltf::Model& into, const tinygltf::Model& from, const ExportMesh& prepared,
+               SharedPictures& pictures) {
     std::vector<unsigned char>& buffer = into.buffers[0].data;
     buffer.resize((buffer.size() + 3) / 4 * 4, 0);
     const std::size_t base = buffer.size();
     buffer.insert(buffer.end(), from.buffers[0].data.begin(), from.buffers[0].data.end());
     const int views = static_cast<int>(into.bufferViews.size());
     const int accessors = static_cast<int>(into.accessors.size());
-    const int images = static_cast<int>(into.images.size());
-    const int samplers = static_cast<int>(into.samplers.size());
-    const int textures = static_cast<int>(into.textures.size());
-    const int materials = static_cast<int>(into.materials.size());
     for (tinygltf::BufferView view : from.bufferViews) {
         view.byteOffset += base;
         into.bufferViews.push_back(std::move(view));
@@ -63,25 +134,21 @@ int AppendMesh(tinygltf::Model& into, const tinygltf::Model& from) {
         accessor.bufferView += views;
         into.accessors.push_back(std::move(accessor));
     }
-    for (tinygltf::Image image : from.images) {
-        if (image.bufferView >= 0) {
-            image.bufferView += views;
-        }
-        into.images.push_back(std::move(image));
+    // from's texture i shows prepared's picture i.
+    std::vector<int> textures;
+    for (std::size_t i = 0; i < from.textures.size(); ++i) {
+        const tinygltf::Texture& texture = from.textures[i];
+        const tinygltf::Sampler sampler =
+            texture.sampler >= 0 ? from.samplers.at(static_cast<std::size_t>(texture.sampler)) : tinygltf::Sampler{};
+        textures.push_back(pictures.TextureOf(into, prepared.images.at(static_cast<std::size_t>(texture.source)), sampler));
     }
-    into.samplers.insert(into.samplers.end(), from.samplers.begin(), from.samplers.end());
-    for (tinygltf::Texture texture : from.textures) {
-        texture.source += images;
-        if (texture.sampler >= 0) {
-            texture.sampler += samplers;
-        }
-        into.textures.push_back(std::move(texture));
-    }
+    std::vector<int> materials;
     for (tinygltf::Material material : from.materials) {
-        if (material.pbrMetallicRoughness.baseColorTexture.index >= 0) {
-            material.pbrMetallicRoughness.baseColorTexture.index += textures;
+        int& texture = material.pbrMetallicRoughness.baseColorTexture.index;
+        if (texture >= 0) {
+            texture = textures.at(static_cast<std::size_t>(texture));
         }
-        into.materials.push_back(std::move(material));
+        materials.push_back(SharedMaterial(into, material));
     }
     tinygltf::Mesh mesh = from.meshes.at(0);
     for (tinygltf::Primitive& primitive : mesh.primitives) {
@@ -90,7 +157,7 @@ int AppendMesh(tinygltf::Model& into, const tinygltf::Model& from) {
         }
         primitive.indices += accessors;
         if (primitive.material >= 0) {
-            primitive.material += materials;
+            primitive.material = materials.at(static_cast<std::size_t>(primitive.material));
         }
     }
     into.meshes.push_back(std::move(mesh));
@@ -99,17 +166,8 @@ int AppendMesh(tinygltf::Model& into, const tinygltf::Model& from) {
 
 // Float data in its own view of buffer 0 (no target: animation data).
 int AddFloats(tinygltf::Model& model, const std::vector<float>& values, int type, std::size_t count) {
-    std::vector<unsigned char>& buffer = model.buffers[0].data;
-    buffer.resize((buffer.size() + 3) / 4 * 4, 0);
-    tinygltf::BufferView view;
-    view.buffer = 0;
-    view.byteOffset = buffer.size();
-    view.byteLength = values.size() * sizeof(float);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(values.data());
-    buffer.insert(buffer.end(), bytes, bytes + view.byteLength);
-    model.bufferViews.push_back(view);
     tinygltf::Accessor accessor;
-    accessor.bufferView = static_cast<int>(model.bufferViews.size()) - 1;
+    accessor.bufferView = AddView(model, values.data(), values.size() * sizeof(float));
     accessor.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
     accessor.count = count;
     accessor.type = type;
@@ -121,6 +179,7 @@ int AddFloats(tinygltf::Model& model, const std::vector<float>& values, int type
 std::vector<int> AddPartMeshes(tinygltf::Model& gltf, const trLevel& level, const Lista_Mesh* meshes,
                                const MoveableModel& model, const ExportOptions& options) {
     std::map<int32_t, int> converted;
+    SharedPictures pictures;
     std::vector<int> parts;
     for (int32_t listMesh : model.meshes) {
         trMesh* mesh = nullptr;
@@ -133,11 +192,9 @@ std::vector<int> AddPartMeshes(tinygltf::Model& gltf, const trLevel& level, cons
             const ExportMesh prepared = PrepareExportMesh(level, *mesh, "Objeto:" + std::to_string(listMesh), options);
             int index = -1;
             if (prepared.TriangleCount() > 0) {
-                std::vector<std::vector<uint8_t>> pngs;
-                for (const ExportImage& image : prepared.images) {
-                    pngs.push_back(EncodePng(image.picture));
-                }
-                index = AppendMesh(gltf, BuildGltfModel(prepared, pngs, {}));
+                // Pictures by reference here: AppendMesh writes each one once.
+                const std::vector<std::string> placeholders(prepared.images.size());
+                index = AppendMesh(gltf, BuildGltfModel(prepared, {}, placeholders), prepared, pictures);
             }
             found = converted.emplace(listMesh, index).first;
         }

@@ -10,10 +10,10 @@
 // stored by the walk and examined by nothing else, so reserved[0] bit 0
 // picks the depth.
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <new>
 
+#include "fuzz/LevelDataBlock.h"
 #include "geometry/OpenLevel.h"
 #include "level/trLevel.h"
 #include "level/trTextura.h"
@@ -28,21 +28,6 @@ extern "C" const char* __asan_default_options() {
 }
 
 namespace {
-
-// The walk makes all numRooms rooms before it reads the first, even when
-// the block cannot hold them; 65,535 rooms take milliseconds to make and
-// free. Every room takes at least 49 bytes, so a block is tried only when
-// its room count nearly fits: a few rooms past the end reach every path a
-// few thousand would (fuzz_load_level still feeds those).
-constexpr size_t kRoomCountOffset = 4;
-constexpr size_t kSmallestRoomBytes = 49;
-constexpr size_t kRoomsPastTheEnd = 16;
-
-bool RoomCountNearlyFits(const uint8_t* data, size_t size) {
-    if (size < kRoomCountOffset + 2) return true;
-    const size_t rooms = data[kRoomCountOffset] | size_t{data[kRoomCountOffset + 1]} << 8;
-    return rooms <= size / kSmallestRoomBytes + kRoomsPastTheEnd;
-}
 
 constexpr uint32_t kTilesHeld = 1;
 constexpr uint32_t kTilesDeclared = 2;
@@ -77,14 +62,6 @@ struct PageSets {
 PageSets& ThePages() {
     static PageSets pages(TheViewer().device.get());
     return pages;
-}
-
-// Copies the block into the level as the container reader leaves it: the
-// array holds exactly levelDataSize bytes.
-void SetLevelData(trLevel& level, const uint8_t* data, size_t size) {
-    level.levelData.Allocate(size);
-    if (size != 0) std::memcpy(level.levelData.bytes(), data, size);
-    level.levelDataSize = static_cast<uint32_t>(size);
 }
 
 void OpenBlock(const uint8_t* data, size_t size) {

@@ -1,7 +1,8 @@
 // Writes fuzz inputs made by the level writer, one file each, into the
 // directory given: the seed corpus of fuzz_load_level (small levels, whole
-// and damaged), its kept regressions (--regressions), or the level-data
-// blocks of both for fuzz_level_data (--level-data).
+// and damaged), its kept regressions (--regressions), the level-data
+// blocks of both for fuzz_level_data (--level-data), or level-data blocks of
+// levels with objects, whole and damaged, for fuzz_object_models (--objects).
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -10,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "level/writer/AnimationRecords.h"
 #include "level/writer/LevelWriter.h"
+#include "level/writer/ObjectRecords.h"
 
 namespace {
 
@@ -160,17 +163,97 @@ NamedBytes LevelDataBlocks() {
     return blocks;
 }
 
+MeshDescription Square(int16_t half) {
+    MeshDescription mesh;
+    mesh.vertices = {{static_cast<int16_t>(-half), static_cast<int16_t>(-half), 0},
+                     {half, static_cast<int16_t>(-half), 0},
+                     {half, half, 0},
+                     {static_cast<int16_t>(-half), half, 0}};
+    mesh.quads = {{{0, 1, 2, 3}, 0, 0}};
+    return mesh;
+}
+
+// Three moveables and a static: object 20 of three parts (a push and a pop
+// in its tree) with an animation in each rotation encoding and an empty slot
+// between them; the player (0) drawn with object 8's meshes; object 8
+// without animations.
+LevelDescription ObjectLevel() {
+    LevelDescription level = TiledLevel();
+    level.meshes = {Square(50), Square(30), Square(20)};
+    level.meshTrees = EncodeMeshTree({{kTreePush, 100, 0, 0}, {kTreePop, 0, -100, 20}});
+    using Axis = SingleAxisRotation::Axis;
+    std::vector<FrameDescription> twoWord;
+    for (uint16_t f = 0; f < 3; ++f) {
+        twoWord.push_back({.bounds = {-50, 50, -50, 50, 0, 0},
+                           .offset = {static_cast<int16_t>(f), -10, 0},
+                           .rotations = {ThreeAxisRotation{f, 100, 1023}, ThreeAxisRotation{512, 1, 2},
+                                         ThreeAxisRotation{3, 4, 5}}});
+    }
+    const std::vector<FrameDescription> oneWord = {
+        {.bounds = {}, .offset = {0, 0, 0},
+         .rotations = {SingleAxisRotation{Axis::X, 4095}, SingleAxisRotation{Axis::Y, 1024},
+                       SingleAxisRotation{Axis::Z, 7}}}};
+    level.frames = EncodeFrames(twoWord, 15);
+    const std::vector<uint16_t> more = EncodeFrames(oneWord, 12);
+    level.frames.insert(level.frames.end(), more.begin(), more.end());
+    level.animations = EncodeAnimations({{.frameOffset = 0, .frameRate = 2, .frameSize = 15},
+                                         {.frameOffset = 90, .frameSize = 0},
+                                         {.frameOffset = 90, .frameRate = 1, .frameSize = 12}});
+    level.moveables = EncodeMoveables({{.objectID = 20, .numMeshes = 3, .startingMesh = 0, .animation = 0},
+                                       {.objectID = 0, .numMeshes = 3, .startingMesh = 2, .animation = 2},
+                                       {.objectID = 8, .numMeshes = 2, .startingMesh = 1}});
+    level.staticMeshes = EncodeStaticMeshes({{.id = 12, .mesh = 2}});
+    return level;
+}
+
+// The object level whole and with each table damaged: nodes, frames,
+// rotations and mesh pointers that lie past their arrays, counts far beyond
+// them.
+Named ObjectLevels() {
+    Named levels;
+    levels.emplace_back("objects", ObjectLevel());
+    const auto damaged = [&levels](const std::string& name, const std::vector<MoveableDescription>& moveables,
+                                   const std::vector<AnimationDescription>& animations) {
+        LevelDescription level = ObjectLevel();
+        if (!moveables.empty()) level.moveables = EncodeMoveables(moveables);
+        if (!animations.empty()) level.animations = EncodeAnimations(animations);
+        levels.emplace_back(name, level);
+    };
+    damaged("tree-past-the-words", {{.objectID = 20, .numMeshes = 3, .meshTree = 0xFFFFFFFEu, .animation = 0}}, {});
+    damaged("parts-past-the-pointers", {{.objectID = 20, .numMeshes = 0xFFFF, .startingMesh = 0xFFF0, .animation = 0}},
+            {});
+    damaged("animation-past-the-table", {{.objectID = 20, .numMeshes = 3, .animation = 0xFFFE}}, {});
+    damaged("frames-past-the-words", {},
+            {{.frameOffset = 0xFFFFFFF0u, .frameRate = 0, .frameSize = 255},
+             {.frameOffset = 88, .frameRate = 255, .frameSize = 1}});
+    // Frames one word short of their last two-word rotation.
+    damaged("frame-ends-inside-a-rotation", {}, {{.frameOffset = 0, .frameRate = 1, .frameSize = 14}});
+    LevelDescription counts = ObjectLevel();
+    counts.countOverrides[LevelCount::Moveables] = 0xFFFFFFFFu;
+    levels.emplace_back("moveables-4g", counts);
+    return levels;
+}
+
+NamedBytes ObjectBlocks() {
+    NamedBytes blocks;
+    for (const auto& [name, level] : ObjectLevels()) blocks.emplace_back(name, EncodeLevelData(level));
+    return blocks;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string mode = argc == 3 ? argv[1] : "";
-    if (argc != 2 && mode != "--regressions" && mode != "--level-data") {
-        std::fprintf(stderr, "usage: %s [--regressions | --level-data] DIRECTORY\n", argv[0]);
+    if (argc != 2 && mode != "--regressions" && mode != "--level-data" && mode != "--objects") {
+        std::fprintf(stderr, "usage: %s [--regressions | --level-data | --objects] DIRECTORY\n", argv[0]);
         return 2;
     }
     const std::string directory = argv[argc - 1];
-    const NamedBytes inputs = mode == "--regressions" ? Regressions() : mode == "--level-data" ? LevelDataBlocks() : Seeds();
-    const std::string extension = mode == "--level-data" ? ".bin" : ".tr4";
+    const NamedBytes inputs = mode == "--regressions"  ? Regressions()
+                              : mode == "--level-data" ? LevelDataBlocks()
+                              : mode == "--objects"    ? ObjectBlocks()
+                                                       : Seeds();
+    const std::string extension = mode == "--level-data" || mode == "--objects" ? ".bin" : ".tr4";
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     for (const auto& [name, bytes] : inputs) {

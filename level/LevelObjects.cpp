@@ -28,8 +28,17 @@ StaticMeshRecord DecodeStaticMesh(const trStaticMesh& record) {
 
 }  // namespace
 
+bool TableFilled(const trLevel& level, const char* table) {
+    return std::none_of(level.damage.begin(), level.damage.end(), [table](const LevelDamage& damage) {
+        return damage.kind == DamageKind::LevelDataEnds && damage.where == table;
+    });
+}
+
 std::vector<MoveableRecord> ReadMoveables(const trLevel& level) {
     std::vector<MoveableRecord> moveables;
+    if (!TableFilled(level, "moveables")) {
+        return moveables;
+    }
     moveables.reserve(level.moveables.size());
     for (const trMoveable& record : level.moveables) {
         moveables.push_back(DecodeMoveable(record));
@@ -39,6 +48,9 @@ std::vector<MoveableRecord> ReadMoveables(const trLevel& level) {
 
 std::vector<StaticMeshRecord> ReadStaticMeshes(const trLevel& level) {
     std::vector<StaticMeshRecord> statics;
+    if (!TableFilled(level, "static meshes")) {
+        return statics;
+    }
     statics.reserve(level.staticMeshes.size());
     for (const trStaticMesh& record : level.staticMeshes) {
         statics.push_back(DecodeStaticMesh(record));

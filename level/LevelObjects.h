@@ -30,6 +30,13 @@ struct StaticMeshRecord {
     uint16_t mesh = 0;  // index into the mesh pointer table
 };
 
+// Whether the level-data walk filled the named table ("moveables", "static
+// meshes", "animations"). In the table where the block ran out no record
+// came from the block: the array holds only zeros, as many as the count
+// declared (up to gigabytes, never touched).
+bool TableFilled(const trLevel& level, const char* table);
+
+// The records of a filled table; none from the table where the block ran out.
 std::vector<MoveableRecord> ReadMoveables(const trLevel& level);
 std::vector<StaticMeshRecord> ReadStaticMeshes(const trLevel& level);
 

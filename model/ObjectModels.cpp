@@ -42,24 +42,43 @@ MeshTreeNode ReadNode(const trLevel& level, uint32_t meshTree, uint32_t part) {
     return {word(0), word(1), word(2), word(3)};
 }
 
-std::vector<int32_t> PartMeshes(const MeshPointerMap& map, const MoveableRecord& record) {
-    std::vector<int32_t> meshes(record.numMeshes);
-    for (uint32_t part = 0; part < record.numMeshes; ++part) {
+// The parts a moveable has: one per pointer-table entry from its first on,
+// up to numMeshes. A part past the table could name no mesh; a damaged
+// record claiming 65,535 of them would cost 20 bytes each.
+uint32_t PartCount(const trLevel& level, const MoveableRecord& record) {
+    const std::size_t pointers = level.meshPointers.size();
+    if (record.startingMesh >= pointers) {
+        return 0;
+    }
+    return static_cast<uint32_t>(std::min<std::size_t>(record.numMeshes, pointers - record.startingMesh));
+}
+
+std::vector<int32_t> PartMeshes(const MeshPointerMap& map, const MoveableRecord& record, uint32_t parts) {
+    std::vector<int32_t> meshes(parts);
+    for (uint32_t part = 0; part < parts; ++part) {
         meshes[part] = map.PositionOf(uint64_t{record.startingMesh} + part);
     }
     return meshes;
 }
 
-// The first animation index above first that another moveable starts at,
-// or the end of the table.
-uint32_t AnimationsEnd(const std::vector<MoveableRecord>& records, uint32_t first, std::size_t tableSize) {
-    uint64_t end = tableSize;
-    for (const MoveableRecord& other : records) {
-        if (other.animation != kNoAnimation && other.animation > first) {
-            end = std::min<uint64_t>(end, other.animation);
+// The first animation of every moveable that has one, sorted.
+std::vector<uint16_t> AnimationStarts(const std::vector<MoveableRecord>& records) {
+    std::vector<uint16_t> starts;
+    for (const MoveableRecord& record : records) {
+        if (record.animation != kNoAnimation) {
+            starts.push_back(record.animation);
         }
     }
-    return static_cast<uint32_t>(end);
+    std::sort(starts.begin(), starts.end());
+    return starts;
+}
+
+// The first animation index above first that another moveable starts at,
+// or the end of the table. (A search: a damaged level may hold a great many
+// moveables.)
+uint32_t AnimationsEnd(const std::vector<uint16_t>& starts, uint32_t first, std::size_t tableSize) {
+    const auto next = std::upper_bound(starts.begin(), starts.end(), first);
+    return static_cast<uint32_t>(next == starts.end() ? tableSize : std::min<std::size_t>(*next, tableSize));
 }
 
 // A rotation starting at words[at], reading no word at or past end; advances
@@ -88,7 +107,11 @@ MeshAngles ReadRotation(const uint16_t* words, uint64_t& at, uint64_t end) {
 }  // namespace
 
 ObjectLibrary::ObjectLibrary(const trLevel& level) : level_(level) {
-    animationCount_ = std::min<std::size_t>(level.numAnimations, level.animations.size());
+    // An unfilled table holds only empty slots: none at all, rather than
+    // as many as a damaged count declares.
+    animationCount_ = TableFilled(level, "animations")
+                          ? std::min<std::size_t>(level.numAnimations, level.animations.size())
+                          : 0;
     for (uint32_t i = 0; i < animationCount_; ++i) {
         const AnimationRecord record = DecodeAnimation(level.animations[i]);
         if (record.frameSize != 0) {
@@ -100,17 +123,20 @@ ObjectLibrary::ObjectLibrary(const trLevel& level) : level_(level) {
     const auto bytes = static_cast<uint32_t>(std::min<std::size_t>(level.meshDataBytes, level.meshData.byteCount()));
     const MeshPointerMap map(level, MeshRecordOffsets(level.meshData.bytes(), bytes));
     const std::vector<MoveableRecord> records = ReadMoveables(level);
+    const std::vector<uint16_t> starts = AnimationStarts(records);
+    moveables_.reserve(records.size());
     for (const MoveableRecord& record : records) {
         MoveableModel model;
         model.record = record;
-        model.meshes = PartMeshes(map, record);
-        model.nodes.resize(record.numMeshes);
-        for (uint32_t part = 1; part < record.numMeshes; ++part) {
+        const uint32_t parts = PartCount(level, record);
+        model.meshes = PartMeshes(map, record, parts);
+        model.nodes.resize(parts);
+        for (uint32_t part = 1; part < parts; ++part) {
             model.nodes[part] = ReadNode(level, record.meshTree, part);
         }
         if (record.animation != kNoAnimation && record.animation < animationCount_) {
             model.firstAnimation = record.animation;
-            model.animationCount = AnimationsEnd(records, record.animation, animationCount_) - record.animation;
+            model.animationCount = AnimationsEnd(starts, record.animation, animationCount_) - record.animation;
         }
         moveables_.push_back(std::move(model));
     }

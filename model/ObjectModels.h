@@ -62,7 +62,9 @@ struct AnimationFrame {
 struct MoveableModel {
     MoveableRecord record;
     // For each part, its mesh's position in the mesh list, or -1 when the
-    // pointer table names no mesh. The player character (objectID 0) takes
+    // pointer table names no mesh. Parts past the end of the pointer table
+    // are left out (a damaged numMeshes), so there may be fewer than
+    // record.numMeshes. The player character (objectID 0) takes
     // the meshes of objectID 8, slot by slot.
     std::vector<int32_t> meshes;
     // One per part; part 0's node is all zero (it has none).

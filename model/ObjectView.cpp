@@ -37,14 +37,18 @@ void AimAtBounds(dxDevice8& device, const Bounds3d& bounds) {
     device.SetTarget(centre.x, centre.y, centre.z);
 }
 
-ViewFrame FrameObject(const Bounds3d& bounds, int panelWidth, int panelHeight, float aspect) {
+Bounds DisplayBounds(const Bounds3d& bounds) {
     // Level y points down: the display box takes its y range negated.
     Bounds display;
     display.min = D3DXVECTOR3(static_cast<float>(bounds.min.x), static_cast<float>(-bounds.max.y),
                               static_cast<float>(bounds.min.z));
     display.max = D3DXVECTOR3(static_cast<float>(bounds.max.x), static_cast<float>(-bounds.min.y),
                               static_cast<float>(bounds.max.z));
-    return FrameBounds(display, ViewerProjection(aspect), panelWidth, panelHeight);
+    return display;
+}
+
+ViewFrame FrameObject(const Bounds3d& bounds, int panelWidth, int panelHeight, float aspect) {
+    return FrameBounds(DisplayBounds(bounds), ViewerProjection(aspect), panelWidth, panelHeight);
 }
 
 void DrawPosedObject(dxDevice8& device, const Lista_Mesh& meshes, const MoveableModel& model,

@@ -25,6 +25,9 @@ D3DXVECTOR3 DisplayCentre(const Bounds3d& bounds);
 // viewer aims at a mesh centre.
 void AimAtBounds(dxDevice8& device, const Bounds3d& bounds);
 
+// Bounds in the level's axes as the box they make in display axes.
+Bounds DisplayBounds(const Bounds3d& bounds);
+
 // The viewer's framing (camera and placement) of an object whose points, in
 // the level's axes, lie in bounds, for a panel of width x height pixels under
 // the viewer's projection of the given aspect.

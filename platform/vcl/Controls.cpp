@@ -60,6 +60,10 @@ unsigned short VirtualKey(int key, bool keypad) {
         {Qt::Key_Home, VK_HOME},   {Qt::Key_Left, VK_LEFT},    {Qt::Key_Up, VK_UP},         {Qt::Key_Right, VK_RIGHT},
         {Qt::Key_Down, VK_DOWN},   {Qt::Key_Plus, VK_OEM_PLUS}, {Qt::Key_Equal, VK_OEM_PLUS}, {Qt::Key_Minus, VK_OEM_MINUS},
     };
+    // Letters keep their code, as Windows gives them ('A' to 'Z').
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+        return static_cast<unsigned short>(key);
+    }
     for (const KeyCode& code : kCodes) {
         if (code.qt == key) {
             if (keypad && code.vk == VK_OEM_PLUS) {

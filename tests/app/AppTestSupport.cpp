@@ -1,9 +1,11 @@
 #include "tests/app/AppTestSupport.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 #include <utility>
 
@@ -23,11 +25,6 @@ public:
 
 [[maybe_unused]] ::testing::Environment* const environment =
     ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-
-void SendMouse(QWidget& target, QEvent::Type type, QPoint position, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, position, target.mapToGlobal(position), Qt::LeftButton, buttons, Qt::NoModifier);
-    QApplication::sendEvent(&target, &event);
-}
 
 }  // namespace
 
@@ -80,6 +77,32 @@ OpenDialogAnswer::~OpenDialogAnswer() {
     TOpenDialog::SetExecuteHandler(std::move(previous));
 }
 
+void SendMouse(QWidget& target, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent event(type, at, target.mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(&target, &event);
+}
+
+void Drag(QWidget& target, Qt::MouseButton button, QPoint from, QPoint to) {
+    SendMouse(target, QEvent::MouseButtonPress, from, button, button);
+    SendMouse(target, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, button);
+    SendMouse(target, QEvent::MouseMove, to, Qt::NoButton, button);
+    SendMouse(target, QEvent::MouseButtonRelease, to, button, Qt::NoButton);
+}
+
+void Wheel(QWidget& target, int delta) {
+    const QPointF at(target.width() / 2.0, target.height() / 2.0);
+    QWheelEvent event(at, target.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&target, &event);
+}
+
+void PressKey(QWidget& target, int key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(&target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(&target, &release);
+}
+
 void ClickListBox(TListBox& list, int row) {
     QWidget& viewport = *list.viewport();
     QPoint position;
@@ -89,8 +112,8 @@ void ClickListBox(TListBox& list, int row) {
         const int below = list.count() > 0 ? list.visualItemRect(list.item(list.count() - 1)).bottom() + 1 : 0;
         position = QPoint(viewport.width() / 2, (below + viewport.height()) / 2);
     }
-    SendMouse(viewport, QEvent::MouseButtonPress, position, Qt::LeftButton);
-    SendMouse(viewport, QEvent::MouseButtonRelease, position, Qt::NoButton);
+    SendMouse(viewport, QEvent::MouseButtonPress, position, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(viewport, QEvent::MouseButtonRelease, position, Qt::LeftButton, Qt::NoButton);
 }
 
 float SpinAfterFrames(float start, int frames) {

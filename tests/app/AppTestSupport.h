@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QEvent>
+#include <QPoint>
+#include <QWidget>
+
 #include <string>
 #include <vector>
 
@@ -60,6 +64,14 @@ private:
 // Clicks the list with the left mouse button as a user would: in the middle
 // of entry row, or in the empty space below the entries when row is -1.
 void ClickListBox(TListBox& list, int row);
+
+// Mouse, wheel and key input sent to a widget as Qt delivers it.
+void SendMouse(QWidget& target, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held);
+// Press, two moves (halfway, then to) and release.
+void Drag(QWidget& target, Qt::MouseButton button, QPoint from, QPoint to);
+// A wheel turn of delta (120 a notch) in the middle of the widget.
+void Wheel(QWidget& target, int delta);
+void PressKey(QWidget& target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // The float32 spin angle after `frames` frames starting from `start`: each
 // frame adds 0.001 and rounds the sum to float32.

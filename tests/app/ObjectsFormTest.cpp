@@ -1,9 +1,12 @@
 // The Objects window, offscreen: it lists the level's objects, shows the one
 // picked framed in its view, and plays and steps its animation.
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPushButton>
 #include <QThread>
+
+#include <functional>
 
 #include "app/Main.h"
 #include "app/ObjectsForm.h"
@@ -42,6 +45,24 @@ QRect Drawn(const QImage& picture) {
         for (int x = 0; x < picture.width(); ++x) {
             if (picture.pixel(x, y) != kMagenta) drawn |= QRect(x, y, 1, 1);
         }
+    }
+    return drawn;
+}
+
+// Pixels drawn in column x.
+int ColumnHeight(const QImage& picture, int x) {
+    int drawn = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        if (picture.pixel(x, y) != kMagenta) ++drawn;
+    }
+    return drawn;
+}
+
+// Pixels drawn in row y.
+int RowWidth(const QImage& picture, int y) {
+    int drawn = 0;
+    for (int x = 0; x < picture.width(); ++x) {
+        if (picture.pixel(x, y) != kMagenta) ++drawn;
     }
     return drawn;
 }
@@ -133,6 +154,143 @@ TEST_F(ObjectsFormTest, PlayingAdvancesThePictureAndPauseHoldsIt) {
     objects->PlayButton->click();
     EXPECT_FALSE(objects->Playing());
     EXPECT_FALSE(WaitForNextFrame());
+}
+
+// The view is steered as the main panel is. Each input changes the picture
+// the way its control says, measured on the static square facing the
+// camera, framed in the middle; F and a double-click frame it again exactly.
+TEST_F(ObjectsFormTest, TheViewIsSteeredLikeTheMainPanelAndFramingRestoresIt) {
+    ClickListBox(*objects->ObjectList, 1);
+    Settle();
+    TPanel& panel = *objects->ViewPanel;
+    const QImage framed = View();
+    const QRect before = Drawn(framed);
+    ASSERT_FALSE(before.isEmpty());
+    const QPoint middle(framed.width() / 2, framed.height() / 2);
+    ASSERT_LE((before.center() - middle).manhattanLength(), 2);
+    const int edgeBefore = ColumnHeight(framed, before.left() + 2);
+    ASSERT_EQ(edgeBefore, ColumnHeight(framed, before.right() - 2));
+
+    struct Input {
+        const char* name;
+        std::function<void()> act;
+        std::function<void(const QImage&, const QRect&)> expect;
+    };
+    // Turned about the vertical axis: narrower, with the side named nearer
+    // (taller) than the other. The camera goes round the way the mouse
+    // moves, or the arrow points.
+    const auto turned = [&](bool rightNearer) {
+        return [&, rightNearer](const QImage& shown, const QRect& drawn) {
+            EXPECT_LT(drawn.width(), before.width() * 95 / 100);
+            const int left = ColumnHeight(shown, drawn.left() + 2);
+            const int right = ColumnHeight(shown, drawn.right() - 2);
+            EXPECT_EQ(right > edgeBefore && left < edgeBefore, rightNearer) << left << " " << right;
+            EXPECT_EQ(left > edgeBefore && right < edgeBefore, !rightNearer) << left << " " << right;
+        };
+    };
+    const auto scaled = [&](double factor) {
+        return [&, factor](const QImage&, const QRect& drawn) {
+            EXPECT_NEAR(drawn.width(), before.width() * factor, 2);
+            EXPECT_NEAR(drawn.height(), before.height() * factor, 2);
+            EXPECT_LE((drawn.center() - before.center()).manhattanLength(), 2);
+        };
+    };
+    const auto moved = [&](int dx, int dy) {
+        return [&, dx, dy](const QImage&, const QRect& drawn) {
+            EXPECT_NEAR(drawn.width(), before.width(), 1);
+            EXPECT_NEAR(drawn.height(), before.height(), 1);
+            EXPECT_NEAR(drawn.center().x() - before.center().x(), dx, 1);
+            EXPECT_NEAR(drawn.center().y() - before.center().y(), dy, 1);
+        };
+    };
+    const auto pressed = [&](int key, int times) {
+        return [&, key, times] {
+            for (int i = 0; i < times; ++i) PressKey(panel, key);
+        };
+    };
+    const int panStep = static_cast<int>(panel.width() * PanelCameraInput::kPanPerKey);
+    const Input inputs[] = {
+        {"left-drag right", [&] { Drag(panel, Qt::LeftButton, {100, 200}, {160, 200}); }, turned(true)},
+        {"right arrow", pressed(Qt::Key_Right, 6), turned(true)},
+        {"left-drag left", [&] { Drag(panel, Qt::LeftButton, {160, 200}, {100, 200}); }, turned(false)},
+        {"left arrow", pressed(Qt::Key_Left, 6), turned(false)},
+        {"left-drag down looks down on it",
+         [&] { Drag(panel, Qt::LeftButton, {200, 100}, {200, 160}); },
+         [&](const QImage& shown, const QRect& drawn) {
+             // Tilted back: shorter, its top edge nearer (wider) than its bottom.
+             EXPECT_LT(drawn.height(), before.height() * 90 / 100);
+             EXPECT_GT(RowWidth(shown, drawn.top() + 2), RowWidth(shown, drawn.bottom() - 2) + 10);
+         }},
+        {"right-drag pans", [&] { Drag(panel, Qt::RightButton, {100, 100}, {140, 70}); }, moved(40, -30)},
+        {"middle-drag pans", [&] { Drag(panel, Qt::MiddleButton, {100, 100}, {70, 125}); }, moved(-30, 25)},
+        {"shift+right pans", [&] { PressKey(panel, Qt::Key_Right, Qt::ShiftModifier); }, moved(panStep, 0)},
+        {"wheel up zooms in", [&] { Wheel(panel, 120); }, scaled(ViewControl::kZoomStep)},
+        {"wheel down zooms out", [&] { Wheel(panel, -120); }, scaled(1.0 / ViewControl::kZoomStep)},
+        {"plus zooms in", pressed(Qt::Key_Plus, 1), scaled(ViewControl::kZoomStep)},
+        {"minus zooms out", pressed(Qt::Key_Minus, 1), scaled(1.0 / ViewControl::kZoomStep)},
+    };
+    bool byKey = true;
+    for (const Input& input : inputs) {
+        SCOPED_TRACE(input.name);
+        input.act();
+        const QImage shown = View();
+        const QRect drawn = Drawn(shown);
+        ASSERT_FALSE(drawn.isEmpty());
+        input.expect(shown, drawn);
+        // Framing again, by key and by double-click in turn.
+        if (byKey) {
+            PressKey(panel, Qt::Key_F);
+        } else {
+            SendMouse(panel, QEvent::MouseButtonDblClick, QPoint(50, 50), Qt::LeftButton, Qt::LeftButton);
+        }
+        byKey = !byKey;
+        EXPECT_EQ(View(), framed) << "framing again left another picture";
+    }
+}
+
+// A steered view lasts until another object or animation is picked, which
+// is framed afresh.
+TEST_F(ObjectsFormTest, PickingAnObjectFramesItAfresh) {
+    ClickListBox(*objects->ObjectList, 0);
+    Settle();
+    const QImage framed = View();
+    for (int i = 0; i < 6; ++i) {
+        Wheel(*objects->ViewPanel, 120);
+    }
+    ASSERT_NE(View(), framed);
+    ClickListBox(*objects->AnimationList, 0);
+    EXPECT_EQ(View(), framed);
+
+    Drag(*objects->ViewPanel, Qt::RightButton, {10, 10}, {300, 300});
+    ClickListBox(*objects->ObjectList, 1);
+    ClickListBox(*objects->ObjectList, 0);
+    EXPECT_EQ(View(), framed);
+}
+
+TEST_F(ObjectsFormTest, SpaceInTheViewPlaysAndPauses) {
+    ClickListBox(*objects->ObjectList, 0);
+    Settle();
+    PressKey(*objects->ViewPanel, Qt::Key_Space);
+    EXPECT_TRUE(objects->Playing());
+    EXPECT_TRUE(WaitForNextFrame());
+    PressKey(*objects->ViewPanel, Qt::Key_Space);
+    EXPECT_FALSE(objects->Playing());
+}
+
+// Before an object is picked the view has nothing to steer.
+TEST_F(ObjectsFormTest, InputWithoutAnObjectChangesNothing) {
+    Settle();
+    const QImage empty = View();
+    TPanel& panel = *objects->ViewPanel;
+    Drag(panel, Qt::LeftButton, {10, 10}, {100, 100});
+    Drag(panel, Qt::RightButton, {10, 10}, {100, 100});
+    Wheel(panel, 240);
+    PressKey(panel, Qt::Key_Left);
+    PressKey(panel, Qt::Key_F);
+    PressKey(panel, Qt::Key_Space);
+    EXPECT_TRUE(objects->View().Untouched());
+    EXPECT_FALSE(objects->Playing());
+    EXPECT_EQ(View(), empty);
 }
 
 TEST_F(ObjectsFormTest, StepShowsTheNextFrameAndWrapsAround) {

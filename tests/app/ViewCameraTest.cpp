@@ -71,32 +71,6 @@ D3DXMATRIX LookAt(D3DXVECTOR3 eye, D3DXVECTOR3 target) {
     return view;
 }
 
-void SendMouse(QWidget& target, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
-    QMouseEvent event(type, at, target.mapToGlobal(at), button, held, Qt::NoModifier);
-    QApplication::sendEvent(&target, &event);
-}
-
-void Drag(QWidget& target, Qt::MouseButton button, QPoint from, QPoint to) {
-    SendMouse(target, QEvent::MouseButtonPress, from, button, button);
-    SendMouse(target, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, button);
-    SendMouse(target, QEvent::MouseMove, to, Qt::NoButton, button);
-    SendMouse(target, QEvent::MouseButtonRelease, to, button, Qt::NoButton);
-}
-
-void Wheel(QWidget& target, int delta) {
-    const QPointF at(target.width() / 2.0, target.height() / 2.0);
-    QWheelEvent event(at, target.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(&target, &event);
-}
-
-void PressKey(QWidget& target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QApplication::sendEvent(&target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-    QApplication::sendEvent(&target, &release);
-}
-
 class ViewCameraTest : public MainWindowTest {
 protected:
     void Open(const LevelDescription& description) {

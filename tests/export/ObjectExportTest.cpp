@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include "export/ObjectExport.h"
 #include "level/writer/AnimationRecords.h"
@@ -155,6 +156,52 @@ TEST(ObjectExportTest, EachNonEmptyAnimationKeysEveryFrameAtItsRate) {
             EXPECT_EQ(gltf.accessors[static_cast<std::size_t>(sampler.output)].count, expected[a].keys);
         }
     }
+}
+
+// The name of the picture that the first primitive of part's mesh shows.
+std::string PartPicture(const tinygltf::Model& gltf, std::size_t part) {
+    const tinygltf::Mesh& mesh = gltf.meshes.at(static_cast<std::size_t>(gltf.nodes.at(part).mesh));
+    const tinygltf::Material& material = gltf.materials.at(static_cast<std::size_t>(mesh.primitives.at(0).material));
+    const int texture = material.pbrMetallicRoughness.baseColorTexture.index;
+    return gltf.images.at(static_cast<std::size_t>(gltf.textures.at(static_cast<std::size_t>(texture)).source)).name;
+}
+
+// Three of the four parts show page 0, one page 1: each page is one image,
+// one texture and one material in the file, whichever parts show it, and
+// each part still shows its own page.
+TEST(ObjectExportTest, PartsThatShareAPageShareItsImageTextureAndMaterial) {
+    LevelDescription description = AnimatedLevel();
+    AppendSolidTile(description.textiles32, 4, 0xFFC02040);
+    ObjectTextureDescription second = description.objectTextures.at(0);
+    second.tile = 1;
+    description.objectTextures.push_back(second);
+    description.meshes.at(2).quads.at(0).texture = 1;
+    const LoadedLevel loaded(description);
+    const ObjectLibrary library(*loaded.level);
+    const tinygltf::Model gltf =
+        BuildObjectModel(*loaded.level, loaded.meshes.get(), library, library.Moveables().at(0), ExportOptions{});
+    ASSERT_EQ(gltf.images.size(), 2u);
+    EXPECT_EQ(gltf.images[0].name, "page 0");
+    EXPECT_EQ(gltf.images[1].name, "page 1");
+    EXPECT_EQ(gltf.textures.size(), 2u);
+    EXPECT_EQ(gltf.samplers.size(), 1u);
+    EXPECT_EQ(gltf.materials.size(), 2u);
+    const std::vector<std::string> expected = {"page 0", "page 0", "page 1", "page 0"};
+    for (std::size_t part = 0; part < expected.size(); ++part) {
+        EXPECT_EQ(PartPicture(gltf, part), expected[part]) << "part " << part;
+    }
+    // No bytes left behind: every view is an accessor's or an image's.
+    std::set<int> used;
+    for (const tinygltf::Accessor& accessor : gltf.accessors) used.insert(accessor.bufferView);
+    for (const tinygltf::Image& image : gltf.images) used.insert(image.bufferView);
+    EXPECT_EQ(used.size(), gltf.bufferViews.size());
+
+    ExportFolder folder;
+    const std::filesystem::path file = folder.path() / "shared.glb";
+    ExportObjectToFile(*loaded.level, loaded.meshes.get(), library, library.Moveables().at(0), file, ExportOptions{});
+    const nlohmann::json report = ValidateGltf(file);
+    EXPECT_EQ(report.value("numErrors", -1), 0) << report.dump(1);
+    EXPECT_EQ(report.value("numWarnings", -1), 0) << report.dump(1);
 }
 
 TEST(ObjectExportTest, ValidatorPassesTheGlbAndTheGltf) {

@@ -91,6 +91,57 @@ TEST(ObjectModelsTest, EachMoveableOwnsTheAnimationsUpToTheNextMoveablesFirst) {
     EXPECT_EQ(ModelFrame(library, *library.FindMoveable(5), 0, 1)->offset[0], 201);
 }
 
+// A count far beyond the block leaves that many zero records that the block
+// never supplied (up to gigabytes of them): the table where the block ran
+// out holds no objects, instead of a model made for every zero record.
+TEST(ObjectModelsTest, TheTableWhereTheBlockRunsOutHoldsNoObjects) {
+    struct Case {
+        const char* name;
+        LevelCount count;
+        // What is left: the tables before the one cut are whole, those after it empty.
+        std::size_t animations;
+        std::size_t moveables;
+    };
+    const Case cases[] = {{"animations", LevelCount::Animations, 0, 0},
+                          {"moveables", LevelCount::Moveables, 4, 0},
+                          {"static meshes", LevelCount::StaticMeshes, 4, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelDescription description = LevelWithAnimations();
+        description.countOverrides[c.count] = 300000;
+        const auto level = Parse(description);
+        ASSERT_FALSE(TableFilled(*level, c.name));
+        const ObjectLibrary library(*level);
+        EXPECT_EQ(library.AnimationCount(), c.animations);
+        EXPECT_EQ(library.Moveables().size(), c.moveables);
+        EXPECT_EQ(ReadMoveables(*level).size(), c.moveables);
+        EXPECT_TRUE(library.Statics().empty());
+    }
+    const auto whole = Parse(LevelWithAnimations());
+    EXPECT_TRUE(TableFilled(*whole, "moveables"));
+    EXPECT_EQ(ObjectLibrary(*whole).Moveables().size(), 4u);
+}
+
+// Parts past the end of the mesh pointer table are not made: a damaged
+// record's 65,535 parts would otherwise cost memory out of all proportion
+// to the 18 bytes that claim them.
+TEST(ObjectModelsTest, PartsEndWithTheMeshPointerTable) {
+    LevelDescription description = LevelWithAnimations();  // four meshes, four pointers
+    description.moveables = EncodeMoveables({{.objectID = 1, .numMeshes = 65535, .startingMesh = 1, .animation = 0},
+                                             {.objectID = 2, .numMeshes = 65535, .startingMesh = 4},
+                                             {.objectID = 3, .numMeshes = 2, .startingMesh = 2}});
+    const auto level = Parse(description);
+    const ObjectLibrary library(*level);
+    ASSERT_EQ(library.Moveables().size(), 3u);
+    EXPECT_EQ(library.Moveables()[0].meshes, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(library.Moveables()[0].nodes.size(), 3u);
+    EXPECT_EQ(library.Moveables()[0].record.numMeshes, 65535);
+    EXPECT_TRUE(library.Moveables()[1].meshes.empty());
+    EXPECT_TRUE(library.Moveables()[1].nodes.empty());
+    EXPECT_EQ(library.Moveables()[2].meshes, (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(PoseModel(library, library.Moveables()[0], 0, 0).size(), 3u);
+}
+
 TEST(ObjectModelsTest, PlayerTakesTheMeshesOfObjectEightSlotBySlot) {
     const auto level = Parse(LevelWithAnimations());
     const ObjectLibrary library(*level);
@@ -177,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Damaged, DamageTest, testing::ValuesIn(kDamage),
 
 TEST(ObjectModelsTest, DamagedTreeAndFrameReadAsZeros) {
     LevelDescription description;
-    description.meshes = {PointMesh({1, 2, 3})};
+    description.meshes = {PointMesh({1, 2, 3}), PointMesh({1, 2, 3}), PointMesh({1, 2, 3})};
     description.meshTrees = {kTreePush, 7, 8};  // the node's z is missing
     description.frames = {0, 0, 0, 0, 0, 0, 5, 6, 7, 0x4400, 0x0100};
     // The second rotation is cut by the frame's end after its first word.
