@@ -152,7 +152,7 @@ TexelMap BuildAtlas(const MeshTriangles& faces, PageCache& pages, ExportMesh& ou
             map.faceOffsetY[face] = layout.y[r] - rects[r].minY;
         }
     }
-    out.images.push_back({"atlas", ComposeAtlas(layout, rects, rectPages, kAtlasGutter)});
+    out.images.push_back({"atlas", ComposeAtlas(layout, rects, rectPages)});
     return map;
 }
 
