@@ -17,7 +17,7 @@ struct PageRect {
     int maxY = 0;
     int Width() const { return maxX - minX + 1; }
     int Height() const { return maxY - minY + 1; }
-    bool operator==(const PageRect&) const = default;
+    auto operator<=>(const PageRect&) const = default;
 };
 
 // The part of the atlas that belongs to one rectangle: the rectangle, its

@@ -11,6 +11,7 @@
 
 #include "export/GltfWriter.h"
 #include "export/ObjWriter.h"
+#include "export/PictureCache.h"
 #include "export/Png.h"
 #include "level/Lista_Mesh.h"
 
@@ -76,10 +77,16 @@ std::string PictureFileName(const std::string& stem, const std::string& imageNam
 // Writes the files of one mesh into the staging folder and returns their
 // names, the main file last.
 std::vector<std::string> WriteMeshFiles(const ExportMesh& mesh, const StagingFolder& staging, const std::string& stem,
-                                        const std::string& mainFile, ExportFormat format) {
+                                        const std::string& mainFile, ExportFormat format, PictureCache* cache) {
     std::vector<std::vector<uint8_t>> pngs;
     for (const ExportImage& image : mesh.images) {
-        pngs.push_back(EncodePng(image.picture));
+        if (image.png != nullptr) {
+            pngs.push_back(*image.png);
+        } else if (cache != nullptr) {
+            pngs.push_back(*cache->KeepPng(image.key, EncodePng(image.picture)));
+        } else {
+            pngs.push_back(EncodePng(image.picture));
+        }
     }
     if (format == ExportFormat::Glb) {
         SaveGlb(BuildGltfModel(mesh, pngs, {}), staging.File(mainFile));
@@ -146,7 +153,7 @@ std::string ExportExtension(ExportFormat format) {
 }
 
 MeshExportResult ExportMeshToFile(const ExportSource& source, int mesh, const fs::path& file,
-                                  const ExportOptions& options) {
+                                  const ExportOptions& options, PictureCache* cache) {
     MeshExportResult result;
     result.mesh = mesh;
     try {
@@ -157,7 +164,7 @@ MeshExportResult ExportMeshToFile(const ExportSource& source, int mesh, const fs
         const auto index = static_cast<std::size_t>(mesh);
         const std::vector<MeshUser>& users = index < source.users.size() ? source.users[index] : kNoUsers;
         const ExportMesh prepared =
-            PrepareExportMesh(*source.level, *source.meshes[index], ExportMeshName(mesh, users), options);
+            PrepareExportMesh(*source.level, *source.meshes[index], ExportMeshName(mesh, users), options, cache);
         if (prepared.TriangleCount() == 0) {
             result.status = MeshExportStatus::Skipped;
             result.message = "Objeto:" + std::to_string(mesh) + " has no faces";
@@ -166,7 +173,7 @@ MeshExportResult ExportMeshToFile(const ExportSource& source, int mesh, const fs
         const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
         StagingFolder staging(folder);
         const std::vector<std::string> names = WriteMeshFiles(prepared, staging, file.stem().string(),
-                                                              file.filename().string(), options.format);
+                                                              file.filename().string(), options.format, cache);
         result.files = staging.Commit(names);
         result.status = MeshExportStatus::Written;
     } catch (const std::bad_alloc&) {
@@ -188,6 +195,10 @@ std::vector<MeshExportResult> ExportMeshes(const ExportSource& source, const std
     std::atomic<std::size_t> next{0};
     std::mutex reportMutex;
     std::size_t done = 0;
+    std::optional<PictureCache> pictures;
+    if (source.level != nullptr) {
+        pictures.emplace(*source.level);
+    }
     auto work = [&] {
         for (;;) {
             if (control.cancel != nullptr && control.cancel->load()) {
@@ -199,7 +210,8 @@ std::vector<MeshExportResult> ExportMeshes(const ExportSource& source, const std
             }
             const int mesh = meshes[slot];
             MeshExportResult result =
-                ExportMeshToFile(source, mesh, folder / (ExportFileStem(mesh) + ExportExtension(options.format)), options);
+                ExportMeshToFile(source, mesh, folder / (ExportFileStem(mesh) + ExportExtension(options.format)), options,
+                                 pictures ? &*pictures : nullptr);
             std::lock_guard lock(reportMutex);
             results[slot] = std::move(result);
             ++done;
