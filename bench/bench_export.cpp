@@ -77,9 +77,9 @@ void BM_ExportAllGlbAtlas(benchmark::State& state) {
 
 void BM_ExportAllGlbPages(benchmark::State& state) { ExportAll(state, ExportOptions{}); }
 
-BENCHMARK(BM_OpenLevel)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_ExportAllGlbAtlas)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_ExportAllGlbPages)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_OpenLevel)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_ExportAllGlbAtlas)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_ExportAllGlbPages)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
 
 // Prints each export's real time over the open's (the export runs on
 // several threads, so CPU time of the main thread says little).

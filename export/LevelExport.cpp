@@ -67,6 +67,25 @@ void WriteBytes(const fs::path& file, const std::vector<uint8_t>& bytes) {
     }
 }
 
+// One staging folder for the files of the meshes one thread exports, made
+// when the first mesh needs it (a failure is retried by the next); removed
+// with the object. Threads have their own, so that a mesh listed twice is
+// never written by two threads into the same staging file.
+class StagingOnDemand {
+public:
+    explicit StagingOnDemand(fs::path destination) : destination_(std::move(destination)) {}
+    const StagingFolder& Get() {
+        if (!staging_) {
+            staging_.emplace(destination_);
+        }
+        return *staging_;
+    }
+
+private:
+    fs::path destination_;
+    std::optional<StagingFolder> staging_;
+};
+
 // "page 3" becomes "objeto_0007_page3.png".
 std::string PictureFileName(const std::string& stem, const std::string& imageName) {
     std::string suffix;
@@ -152,8 +171,11 @@ std::string ExportExtension(ExportFormat format) {
     return ".glb";
 }
 
-MeshExportResult ExportMeshToFile(const ExportSource& source, int mesh, const fs::path& file,
-                                  const ExportOptions& options, PictureCache* cache) {
+namespace {
+
+// Exports one mesh through a staging folder beside file.
+MeshExportResult ExportMeshStaged(const ExportSource& source, int mesh, const fs::path& file,
+                                  const ExportOptions& options, PictureCache* cache, StagingOnDemand& staging) {
     MeshExportResult result;
     result.mesh = mesh;
     try {
@@ -170,11 +192,10 @@ MeshExportResult ExportMeshToFile(const ExportSource& source, int mesh, const fs
             result.message = "Objeto:" + std::to_string(mesh) + " has no faces";
             return result;
         }
-        const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-        StagingFolder staging(folder);
-        const std::vector<std::string> names = WriteMeshFiles(prepared, staging, file.stem().string(),
+        const StagingFolder& folder = staging.Get();
+        const std::vector<std::string> names = WriteMeshFiles(prepared, folder, file.stem().string(),
                                                               file.filename().string(), options.format, cache);
-        result.files = staging.Commit(names);
+        result.files = folder.Commit(names);
         result.status = MeshExportStatus::Written;
     } catch (const std::bad_alloc&) {
         result.status = MeshExportStatus::Failed;
@@ -184,6 +205,14 @@ MeshExportResult ExportMeshToFile(const ExportSource& source, int mesh, const fs
         result.message = error.what();
     }
     return result;
+}
+
+}  // namespace
+
+MeshExportResult ExportMeshToFile(const ExportSource& source, int mesh, const fs::path& file,
+                                  const ExportOptions& options, PictureCache* cache) {
+    StagingOnDemand staging(file.has_parent_path() ? file.parent_path() : fs::path("."));
+    return ExportMeshStaged(source, mesh, file, options, cache, staging);
 }
 
 std::vector<MeshExportResult> ExportMeshes(const ExportSource& source, const std::vector<int>& meshes,
@@ -200,6 +229,9 @@ std::vector<MeshExportResult> ExportMeshes(const ExportSource& source, const std
         pictures.emplace(*source.level);
     }
     auto work = [&] {
+        // A staging folder per thread for the whole run: one made and
+        // removed per mesh costs about as much as writing the mesh's files.
+        StagingOnDemand staging(folder);
         for (;;) {
             if (control.cancel != nullptr && control.cancel->load()) {
                 return;
@@ -210,8 +242,8 @@ std::vector<MeshExportResult> ExportMeshes(const ExportSource& source, const std
             }
             const int mesh = meshes[slot];
             MeshExportResult result =
-                ExportMeshToFile(source, mesh, folder / (ExportFileStem(mesh) + ExportExtension(options.format)), options,
-                                 pictures ? &*pictures : nullptr);
+                ExportMeshStaged(source, mesh, folder / (ExportFileStem(mesh) + ExportExtension(options.format)), options,
+                                 pictures ? &*pictures : nullptr, staging);
             std::lock_guard lock(reportMutex);
             results[slot] = std::move(result);
             ++done;
