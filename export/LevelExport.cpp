@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <memory>
 #include <optional>
+#include <span>
 #include <thread>
 
 #include "export/GltfWriter.h"
@@ -58,7 +60,7 @@ private:
     fs::path path_;
 };
 
-void WriteBytes(const fs::path& file, const std::vector<uint8_t>& bytes) {
+void WriteBytes(const fs::path& file, std::span<const uint8_t> bytes) {
     std::ofstream out(file, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
@@ -97,15 +99,20 @@ std::string PictureFileName(const std::string& stem, const std::string& imageNam
 // names, the main file last.
 std::vector<std::string> WriteMeshFiles(const ExportMesh& mesh, const StagingFolder& staging, const std::string& stem,
                                         const std::string& mainFile, ExportFormat format, PictureCache* cache) {
-    std::vector<std::vector<uint8_t>> pngs;
+    // Each picture's PNG bytes: shared with other meshes, or encoded here.
+    std::vector<std::shared_ptr<const std::vector<uint8_t>>> encoded;
     for (const ExportImage& image : mesh.images) {
         if (image.png != nullptr) {
-            pngs.push_back(*image.png);
+            encoded.push_back(image.png);
         } else if (cache != nullptr) {
-            pngs.push_back(*cache->KeepPng(image.key, EncodePng(image.picture)));
+            encoded.push_back(cache->KeepPng(image.key, EncodePng(image.picture)));
         } else {
-            pngs.push_back(EncodePng(image.picture));
+            encoded.push_back(std::make_shared<const std::vector<uint8_t>>(EncodePng(image.picture)));
         }
+    }
+    std::vector<std::span<const uint8_t>> pngs;
+    for (const auto& bytes : encoded) {
+        pngs.emplace_back(*bytes);
     }
     if (format == ExportFormat::Glb) {
         SaveGlb(BuildGltfModel(mesh, pngs, {}), staging.File(mainFile));
