@@ -1,9 +1,6 @@
 #include "geometry/OpenLevel.h"
 
-#include <malloc.h>
-
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -24,16 +21,6 @@ constexpr double kSpinPerFrame = 0.001;
 float DisplayY(int16_t y) { return static_cast<float>(-static_cast<int32_t>(y)); }
 
 }  // namespace
-
-void KeepHeapBetweenOpens() {
-    static const bool kept = [] {
-        constexpr int kLargestHeapBlock = 32 << 20;
-        mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
-        mallopt(M_TRIM_THRESHOLD, INT_MAX);
-        return true;
-    }();
-    (void)kept;
-}
 
 std::unique_ptr<Lista_Mesh> ParseSuppliedMeshes(const trLevel& level) {
     const uint32_t byteCount =

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "geometry/Framing.h"
+#include "geometry/OpenHeap.h"
 #include "level/Lista_Mesh.h"
 #include "level/trTextura.h"
 #include "platform/win32/MemoryWindow.h"
@@ -34,14 +35,6 @@ struct OpenedLevel {
 // really supplied; null when there are none.
 std::unique_ptr<Lista_Mesh> ParseSuppliedMeshes(const trLevel& level);
 
-// Most of an open's time can go to first touches of fresh memory. From the
-// first call on, freed heap memory is kept in the process instead of being
-// given back, and blocks up to 32 MiB (texture tiles, pages) come from the
-// heap instead of fresh mappings, so that each open reuses the pages of the
-// one before. Larger blocks (arrays a damaged file may declare) are still
-// mapped lazily and given back on release. OpenLevel calls it; so does the
-// window before it loads a level.
-void KeepHeapBetweenOpens();
 
 // The mesh list, texture pages of one depth and uploaded buffers of an
 // already loaded level, on device (which may be null, as for OpenLevel).

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -56,6 +58,7 @@ constexpr ChunkFields kChunks[] = {
 struct ChunkRead {
     std::size_t packedBytes;  // bytes of stream the file supplied
     bool pastTheEnd;          // its packed size claims more than the file holds
+    bool streamInFile;        // the file had bytes left where the stream starts
     std::string overrun;      // the packed size and what was left, for people
 };
 
@@ -80,11 +83,17 @@ void NoteInflateDamage(trLevel& level, const ChunkFields& chunk, int result, std
     }
 }
 
-// Reads one chunk's sizes and stream and inflates it into its array, whose
-// capacity is the declared size. The size field ends as the number of bytes
-// the stream produced. A damaged packed size can claim more than the file
-// holds: the temporary buffer never exceeds what is left.
-ChunkRead ReadChunk(trLevel& level, const ChunkFields& chunk, std::FILE* file) {
+// One chunk's stream as read from the file, waiting to be inflated into its
+// array.
+struct PackedChunk {
+    std::unique_ptr<uint8_t[]> bytes;
+    std::size_t size = 0;
+};
+
+// Reads one chunk's sizes and stream and makes its array, whose capacity is
+// the declared size. A damaged packed size can claim more than the file
+// holds: the stream's buffer never exceeds what is left.
+ChunkRead ReadPackedChunk(trLevel& level, const ChunkFields& chunk, std::FILE* file, PackedChunk& packed) {
     uint32_t& size = level.*chunk.size;
     uint32_t& packedSize = level.*chunk.packedSize;
     ReadField(size, file);
@@ -93,19 +102,68 @@ ChunkRead ReadChunk(trLevel& level, const ChunkFields& chunk, std::FILE* file) {
     const std::size_t left = BytesLeft(file);
     const std::size_t packedCapacity = std::min<std::size_t>(packedSize, left);
     // Not zeroed: only the bytes the read delivered are handed to zlib.
-    const auto packed = std::make_unique_for_overwrite<uint8_t[]>(packedCapacity);
-    const std::size_t packedRead = std::fread(packed.get(), 1, packedCapacity, file);
-
-    OwnedBytes& array = level.*chunk.array;
-    array.Allocate(size);
-    uLongf produced = size;
-    const int result = uncompress(array.bytes(), &produced, packed.get(), static_cast<uLong>(packedRead));
-    size = static_cast<uint32_t>(std::min<uLongf>(produced, array.byteCount()));
-    if (left > 0) {
-        NoteInflateDamage(level, chunk, result, array.byteCount());
-    }
-    return {packedRead, packedSize > left,
+    packed.bytes = std::make_unique_for_overwrite<uint8_t[]>(packedCapacity);
+    packed.size = std::fread(packed.bytes.get(), 1, packedCapacity, file);
+    (level.*chunk.array).Allocate(size);
+    return {packed.size, packedSize > left, left > 0,
             std::to_string(packedSize) + " bytes declared, " + std::to_string(left) + " left"};
+}
+
+// Inflates the stream into the chunk's array; the size field ends as the
+// number of bytes the stream produced. Touches nothing of the level but the
+// chunk's own array and size, so chunks can inflate side by side.
+int InflateChunk(trLevel& level, const ChunkFields& chunk, const PackedChunk& packed) {
+    OwnedBytes& array = level.*chunk.array;
+    uLongf produced = level.*chunk.size;
+    const int result = uncompress(array.bytes(), &produced, packed.bytes.get(), static_cast<uLong>(packed.size));
+    level.*chunk.size = static_cast<uint32_t>(std::min<uLongf>(produced, array.byteCount()));
+    return result;
+}
+
+// The 32-bit tiles are most of the inflating; a block of them this large
+// inflates on a thread of its own while the other chunks are read and
+// inflated.
+constexpr std::size_t kInflateAlongsideBytes = std::size_t{1} << 20;
+
+// Reads and inflates the four chunks in file order, the first one beside
+// the others when it is large; reports each chunk done and notes the
+// damage found, in chunk order.
+std::array<ChunkRead, 4> ReadChunks(trLevel& level, std::FILE* file, const StepProgress& chunksInflated) {
+    std::array<ChunkRead, 4> reads{};
+    std::array<int, 4> results{};
+    std::size_t done = 0;
+    auto report = [&] {
+        if (chunksInflated) {
+            chunksInflated(++done, reads.size());
+        }
+    };
+    PackedChunk first;
+    reads[0] = ReadPackedChunk(level, kChunks[0], file, first);
+    // Declared after `first`: leaving the scope, even by an exception, waits
+    // for the inflate before its stream is freed.
+    std::future<int> firstInflated;
+    if ((level.*kChunks[0].array).byteCount() >= kInflateAlongsideBytes) {
+        firstInflated = std::async(std::launch::async, InflateChunk, std::ref(level), kChunks[0], std::cref(first));
+    } else {
+        results[0] = InflateChunk(level, kChunks[0], first);
+        report();
+    }
+    for (std::size_t i = 1; i < reads.size(); ++i) {
+        PackedChunk packed;
+        reads[i] = ReadPackedChunk(level, kChunks[i], file, packed);
+        results[i] = InflateChunk(level, kChunks[i], packed);
+        report();
+    }
+    if (firstInflated.valid()) {
+        results[0] = firstInflated.get();
+        report();
+    }
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        if (reads[i].streamInFile) {
+            NoteInflateDamage(level, kChunks[i], results[i], (level.*kChunks[i].array).byteCount());
+        }
+    }
+    return reads;
 }
 
 // The level-data chunk got no bytes: some chunk's packed size ran past the
@@ -145,13 +203,7 @@ int LoadLevelFile(const char* path, trLevel* level, const StepProgress& chunksIn
     ReadField(level->numRoomTextiles, file.get());
     ReadField(level->numObjectTextiles, file.get());
     ReadField(level->numBumpTextiles, file.get());
-    std::array<ChunkRead, 4> reads{};
-    for (std::size_t i = 0; i < reads.size(); ++i) {
-        reads[i] = ReadChunk(*level, kChunks[i], file.get());
-        if (chunksInflated) {
-            chunksInflated(i + 1, reads.size());
-        }
-    }
+    const std::array<ChunkRead, 4> reads = ReadChunks(*level, file.get(), chunksInflated);
     NoteMissingLevelData(*level, reads);
     ReadField(level->numSamples, file.get());
 

@@ -133,6 +133,8 @@ int32_t dxBufferColor8::Build() {
     return GetVertexCount() * GetStride();
 }
 
+std::shared_ptr<const BYTE[]> dxBufferColor8::ShareVertexData() { return nullptr; }
+
 const void* dxBufferColor8::GetVertexData() const { return vertexArray.count == 0 ? nullptr : vertexArray.Data(); }
 
 IDirect3DTexture8* dxBufferColor8::GetPolygonTexture(int32_t) const { return nullptr; }
@@ -171,7 +173,7 @@ void dxBufferTextura::ReserveRecords(std::size_t quadCount, std::size_t triangle
         return;  // polygons already live in the current block
     }
     const std::size_t count = quadCount * 4 + triangleCount * 3;
-    recordBlock.records = count == 0 ? nullptr : std::make_unique_for_overwrite<TexturedVertex[]>(count);
+    recordBlock.records = count == 0 ? nullptr : std::make_shared_for_overwrite<TexturedVertex[]>(count);
     recordBlock.count = count;
     recordBlock.unplaced = count;
 }
@@ -214,6 +216,18 @@ int32_t dxBufferTextura::Build() {
 
 const void* dxBufferTextura::GetVertexData() const {
     return texturedVertexArray.count == 0 ? nullptr : texturedVertexArray.Data();
+}
+
+std::shared_ptr<const BYTE[]> dxBufferTextura::ShareVertexData() {
+    const bool arrayIsTheBlock = texturedVertexArray.count != 0 && texturedVertexArray.copy == nullptr &&
+                                 texturedVertexArray.records == recordBlock.records.get();
+    if (!arrayIsTheBlock) {
+        return nullptr;
+    }
+    for (const std::unique_ptr<dxPoligono>& polygon : Polygons()) {
+        polygon->ShareRecords();
+    }
+    return std::shared_ptr<const BYTE[]>(recordBlock.records, reinterpret_cast<const BYTE*>(recordBlock.records.get()));
 }
 
 IDirect3DTexture8* dxBufferTextura::GetPolygonTexture(int32_t i) const { return EntryOrDefault(polygonTextures, i); }

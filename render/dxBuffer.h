@@ -48,6 +48,10 @@ public:
     virtual int32_t Build();
     // The vertex array of the last build, null before the first one.
     virtual const void* GetVertexData() const;
+    // The vertex array of the last build as a block that a vertex buffer may
+    // share instead of copying, or null when the array cannot be shared.
+    // Once shared, the polygons copy their records before changing them.
+    virtual std::shared_ptr<const BYTE[]> ShareVertexData();
     // Texture page of built polygon i; a coloured buffer has none.
     virtual IDirect3DTexture8* GetPolygonTexture(int32_t i) const;
 
@@ -105,7 +109,7 @@ protected:
     // dxBufferTextura::ReserveRecords). Declared before the polygon list so
     // that it outlives the polygons placed in it.
     struct RecordBlock {
-        std::unique_ptr<TexturedVertex[]> records;
+        std::shared_ptr<TexturedVertex[]> records;
         std::size_t count = 0;
         std::size_t unplaced = 0;  // places not yet handed out, at the front
     };
@@ -145,6 +149,8 @@ public:
 
     int32_t Build() override;
     const void* GetVertexData() const override;
+    // The record block, when the last build took it as the vertex array.
+    std::shared_ptr<const BYTE[]> ShareVertexData() override;
     // Texture page of built polygon i; null outside the range of the last build.
     IDirect3DTexture8* GetPolygonTexture(int32_t i) const override;
 

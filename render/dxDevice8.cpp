@@ -1,7 +1,10 @@
 #include "render/dxDevice8.h"
 
 #include <cstring>
+#include <memory>
+#include <utility>
 
+#include "platform/d3d8/SharedVertexBuffers.h"
 #include "render/dxBuffer.h"
 
 namespace {
@@ -113,29 +116,43 @@ IDirect3DTexture8* dxDevice8::CreateTexture(int32_t width, int32_t height, D3DFO
     return texture.release();
 }
 
+// A new vertex buffer of length bytes holding the buffer's built array, or
+// null: made over the array itself when the device can share it and the
+// buffer can hand it out, else created, locked and filled by a copy.
+IDirect3DVertexBuffer8* dxDevice8::NewVertexBufferOf(dxBufferColor8& buffer, UINT length) {
+    const auto fvf = static_cast<DWORD>(buffer.GetFVF());
+    IDirect3DVertexBuffer8* created = nullptr;
+    auto* sharing = dynamic_cast<ISharedVertexBuffers*>(d3dDevice.get());
+    if (std::shared_ptr<const BYTE[]> array = sharing != nullptr ? buffer.ShareVertexData() : nullptr) {
+        return SUCCEEDED(sharing->CreateVertexBufferOver(std::move(array), length, fvf, &created)) ? created : nullptr;
+    }
+    if (FAILED(d3dDevice->CreateVertexBuffer(length, 0, fvf, D3DPOOL_DEFAULT, &created)) || created == nullptr) {
+        return nullptr;
+    }
+    ComPtr<IDirect3DVertexBuffer8> vertexBuffer(created);  // released unless handed out below
+    BYTE* data = nullptr;
+    if (FAILED(vertexBuffer->Lock(0, length, &data, 0))) {
+        return nullptr;
+    }
+    if (data == nullptr) {
+        vertexBuffer->Unlock();
+        return nullptr;
+    }
+    std::memcpy(data, buffer.GetVertexData(), length);
+    vertexBuffer->Unlock();
+    return vertexBuffer.release();
+}
+
 HRESULT dxDevice8::UploadBuffer(dxBufferColor8* buffer) {
     if (!d3dDevice || buffer == nullptr || buffer->Build() == -1) {
         return E_FAIL;
     }
     const UINT length = static_cast<UINT>(buffer->GetVertexCount()) * static_cast<UINT>(buffer->GetStride());
-    IDirect3DVertexBuffer8* created = nullptr;
-    if (FAILED(d3dDevice->CreateVertexBuffer(length, 0, static_cast<DWORD>(buffer->GetFVF()), D3DPOOL_DEFAULT,
-                                             &created)) ||
-        created == nullptr) {
+    IDirect3DVertexBuffer8* vertexBuffer = NewVertexBufferOf(*buffer, length);
+    if (vertexBuffer == nullptr) {
         return E_FAIL;
     }
-    ComPtr<IDirect3DVertexBuffer8> vertexBuffer(created);  // released unless stored below
-    BYTE* data = nullptr;
-    if (FAILED(vertexBuffer->Lock(0, length, &data, 0))) {
-        return E_FAIL;
-    }
-    if (data == nullptr) {
-        vertexBuffer->Unlock();
-        return E_FAIL;
-    }
-    std::memcpy(data, buffer->GetVertexData(), length);
-    vertexBuffer->Unlock();
-    buffer->SetVertexBuffer(vertexBuffer.release());
+    buffer->SetVertexBuffer(vertexBuffer);
     buffer->ClearDirty();
     return D3D_OK;
 }

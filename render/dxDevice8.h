@@ -43,7 +43,8 @@ public:
     // caller owns the one reference.
     IDirect3DTexture8* CreateTexture(int32_t width, int32_t height, D3DFORMAT format, const void* pixels);
 
-    // Builds the buffer and stores a new vertex buffer made from it.
+    // Builds the buffer and stores a new vertex buffer made from it: a copy of
+    // its vertex array, or the array itself where the device can share it.
     HRESULT UploadBuffer(dxBufferColor8* buffer);
     // Draws the buffer polygon by polygon under its flags, with its world
     // matrix (then reset). Mode 2 draws untextured wireframe; other modes act as 0.
@@ -57,6 +58,7 @@ public:
 
 private:
     HRESULT SetViewTransform();
+    IDirect3DVertexBuffer8* NewVertexBufferOf(dxBufferColor8& buffer, UINT length);
     void SetPolygonStates(int32_t flags, IDirect3DTexture8* texture, int32_t mode);
     void SetCutoutStates(int32_t flags, int32_t mode);
 

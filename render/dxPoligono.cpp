@@ -22,3 +22,18 @@ dxPoligono::~dxPoligono() {
         std::free(records);
     }
 }
+
+void dxPoligono::TakeOwnRecords(std::size_t recordSize) {
+    const std::size_t bytes = recordSize * static_cast<std::size_t>(maxIndex + 1);
+    void* own = std::malloc(bytes);
+    if (own == nullptr) {
+        throw std::bad_alloc();
+    }
+    std::memcpy(own, records, bytes);
+    if (ownsRecords) {
+        std::free(records);
+    }
+    records = own;
+    ownsRecords = true;
+    recordsShared = false;
+}

@@ -52,6 +52,12 @@ public:
     virtual PolygonKind GetKind() const = 0;
 
     int32_t GetFlags() const { return flags; }
+
+    // The records now also are an uploaded vertex buffer's bytes (a buffer's
+    // record block shared with it): from here on the polygon moves them to a
+    // block of its own before it changes them, so the vertex buffer keeps
+    // what was uploaded.
+    void ShareRecords() { recordsShared = true; }
     // Vertices added so far.
     int32_t GetVertexCount() const { return vertexCount; }
 
@@ -68,6 +74,16 @@ protected:
         return static_cast<Record*>(records);
     }
 
+    // The records, about to be changed: shared ones are first copied to a
+    // block of the polygon's own.
+    template <class Record>
+    Record* WritableRecords() {
+        if (recordsShared) {
+            TakeOwnRecords(sizeof(Record));
+        }
+        return Records<Record>();
+    }
+
     // Writes the position into records[vertexCount] and counts it, or fails
     // when all maxIndex + 1 records have a position.
     template <class Record>
@@ -75,7 +91,7 @@ protected:
         if (vertexCount > maxIndex) {
             return E_FAIL;
         }
-        Record& record = Records<Record>()[vertexCount];
+        Record& record = WritableRecords<Record>()[vertexCount];
         record.x = x;
         record.y = y;
         record.z = z;
@@ -100,10 +116,13 @@ protected:
     }
 
 private:
+    void TakeOwnRecords(std::size_t recordSize);
+
     int32_t flags;
     int32_t vertexCount = 0;
     int32_t maxIndex;
     bool ownsRecords;
+    bool recordsShared = false;
     void* records;
 };
 
@@ -152,7 +171,7 @@ public:
     // One (u, v) pair per record in record order; E_FAIL for a null page.
     HRESULT SetTextureCoords(IDirect3DTexture8* page, float u0, float v0, float u1, float v1, float u2, float v2) {
         const float uv[3][2] = {{u0, v0}, {u1, v1}, {u2, v2}};
-        return StoreTextureCoords(texturePage, TexturedRecords(), page, uv);
+        return StoreTextureCoords(texturePage, WritableRecords<TexturedVertex>(), page, uv);
     }
     IDirect3DTexture8* GetTexture() const { return texturePage; }
 
@@ -176,7 +195,7 @@ public:
     HRESULT SetTextureCoords(IDirect3DTexture8* page, float u0, float v0, float u1, float v1, float u2, float v2,
                              float u3, float v3) {
         const float uv[4][2] = {{u0, v0}, {u1, v1}, {u2, v2}, {u3, v3}};
-        return StoreTextureCoords(texturePage, TexturedRecords(), page, uv);
+        return StoreTextureCoords(texturePage, WritableRecords<TexturedVertex>(), page, uv);
     }
     IDirect3DTexture8* GetTexture() const { return texturePage; }
 

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#include <limits>
 #include <utility>
 
 namespace softd3d {
@@ -41,7 +45,7 @@ constexpr std::array<PlaneDistance, 7> kClipPlanes = {
 };
 
 // Bit i set when p is outside clip plane i (the order of kClipPlanes).
-unsigned ClipOutcode(const ClipVertex& p) {
+[[gnu::always_inline]] inline unsigned ClipOutcode(const ClipVertex& p) {
     const float band = kGuardBand * p.w;
     return unsigned{p.z < 0.0f} | unsigned{p.z > p.w} << 1 | unsigned{p.w < kMinW} << 2 |
            unsigned{p.x < -band} << 3 | unsigned{p.x > band} << 4 | unsigned{p.y < -band} << 5 |
@@ -49,14 +53,14 @@ unsigned ClipOutcode(const ClipVertex& p) {
 }
 
 // Which sides of the view volume itself p is outside of.
-unsigned ViewOutcode(const ClipVertex& p) {
+[[gnu::always_inline]] inline unsigned ViewOutcode(const ClipVertex& p) {
     return unsigned{p.z < 0.0f} | unsigned{p.z > p.w} << 1 | unsigned{p.x < -p.w} << 2 | unsigned{p.x > p.w} << 3 |
            unsigned{p.y < -p.w} << 4 | unsigned{p.y > p.w} << 5;
 }
 
+// x - x is 0 for every finite x and NaN for infinities and NaN.
 bool IsFinite(const ClipVertex& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(p.w) &&
-           std::isfinite(p.u) && std::isfinite(p.v);
+    return (p.x - p.x) + (p.y - p.y) + (p.z - p.z) + (p.w - p.w) + (p.u - p.u) + (p.v - p.v) == 0.0f;
 }
 
 ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, double t) {
@@ -124,12 +128,31 @@ struct Viewport {
     float halfWidth, halfHeight;
 };
 
+// std::floor of a value well within int64_t, without a library call.
+int64_t FloorToInteger(float value) {
+    const auto truncated = static_cast<int64_t>(value);
+    return truncated - (static_cast<float>(truncated) > value ? 1 : 0);
+}
+
+// std::floor without a library call, sign of zero included: from 2^23 up
+// every float is a whole number already.
+float Floor(float value) {
+    if (!(std::fabs(value) < 8388608.0f)) {
+        return value;
+    }
+    const auto truncated = static_cast<float>(static_cast<int32_t>(value));
+    if (truncated == value) {
+        return value;
+    }
+    return truncated > value ? truncated - 1.0f : truncated;
+}
+
 ScreenVertex ToScreen(const ClipVertex& p, const Viewport& viewport, float uScale, float vScale) {
     const float iw = 1.0f / p.w;
     const float x = (p.x * iw + 1.0f) * viewport.halfWidth;
     const float y = (1.0f - p.y * iw) * viewport.halfHeight;
-    const auto fx = static_cast<int64_t>(std::floor(x * kSubpixels + 0.5f));
-    const auto fy = static_cast<int64_t>(std::floor(y * kSubpixels + 0.5f));
+    const int64_t fx = FloorToInteger(x * kSubpixels + 0.5f);
+    const int64_t fy = FloorToInteger(y * kSubpixels + 0.5f);
     return {fx, fy, static_cast<float>(fx) / kSubpixels, static_cast<float>(fy) / kSubpixels, p.z * iw, iw,
             p.u * uScale * iw, p.v * vScale * iw};
 }
@@ -151,7 +174,7 @@ void NormaliseTextureCoordinates(Polygon& polygon) {
             high = std::max(high, polygon.corners[i].*coordinate);
         }
         const bool sane = high - low <= kMaxTextureRepeats;
-        const float shift = std::floor(low);
+        const float shift = Floor(low);
         for (int i = 0; i < polygon.count; ++i) {
             float& value = polygon.corners[i].*coordinate;
             value = sane ? value - shift : 0.0f;
@@ -165,16 +188,62 @@ void NormaliseTextureCoordinates(Polygon& polygon) {
 
 enum class Sampling { White, WrapPowerOfTwo, Wrap };
 
-int ToTexelIndex(float t) {
-    t = t > 0.0f ? t : 0.0f;  // also maps NaN to 0
-    t = t < 16777216.0f ? t : 16777216.0f;
-    return static_cast<int>(t);
+// Four pixels side by side: the span filler works out their depths and
+// texel positions together. Every lane does the same single-precision
+// operations as one pixel on its own, so the results are identical.
+using Floats = float __attribute__((vector_size(16)));
+using Ints = int32_t __attribute__((vector_size(16)));
+constexpr int kLanes = 4;
+
+int ToInts(float value) { return static_cast<int>(value); }
+Ints ToInts(Floats value) { return __builtin_convertvector(value, Ints); }
+
+// value limited to [low, high]; NaN becomes low.
+float Limit(float value, float low, float high) {
+    value = value > low ? value : low;
+    return value < high ? value : high;
 }
 
-// Attribute values at one pixel.
-struct PixelAttributes {
-    float z, iw, uw, vw;
+// The same for each lane. SSE's max and min are exactly the two selections
+// above (the second operand wins on NaN and on equality).
+[[gnu::always_inline]] inline Floats Limit(Floats value, float low, float high) {
+#ifdef __SSE2__
+    return _mm_min_ps(_mm_max_ps(value, _mm_set1_ps(low)), _mm_set1_ps(high));
+#else
+    value = value > low ? value : low;
+    return value < high ? value : high;
+#endif
+}
+
+// Attribute values at one pixel (Number = float) or at kLanes pixels.
+template <class Number>
+struct Attributes {
+    Number z, iw, uw, vw;
 };
+using PixelAttributes = Attributes<float>;
+
+// The 16-bit depth buffer value of depth z.
+template <class Number>
+[[gnu::always_inline]] inline auto QuantiseDepth(Number z) {
+    return ToInts(Limit(z * 65535.0f + 0.5f, 0.0f, 65535.0f));
+}
+
+// Index of the texel under the perspective-correct texture coordinates (the
+// polygon's coordinates were moved to start near zero).
+template <Sampling kSampling, class Number>
+[[gnu::always_inline]] inline auto TexelIndex(const Attributes<Number>& a, const TextureView& texture) {
+    const Number w = 1.0f / a.iw;
+    using Integer = decltype(ToInts(w));
+    const Integer u = ToInts(Limit(a.uw * w, 0.0f, 16777216.0f));
+    const Integer v = ToInts(Limit(a.vw * w, 0.0f, 16777216.0f));
+    if constexpr (kSampling == Sampling::WrapPowerOfTwo) {
+        // row * width + column, as a shift and an or
+        const int widthShift = __builtin_ctz(static_cast<unsigned>(texture.width));
+        return ((v & (texture.height - 1)) << widthShift) | (u & (texture.width - 1));
+    } else {
+        return (v % texture.height) * texture.width + u % texture.width;
+    }
+}
 
 // Whether an alpha passes the alpha test's comparison (a D3DCMPFUNC).
 bool AlphaPasses(uint32_t function, uint32_t alpha, uint32_t reference) {
@@ -202,54 +271,67 @@ bool AlphaPasses(uint32_t function, uint32_t alpha, uint32_t reference) {
 // neither colour nor depth.
 template <bool kDepth, Sampling kSampling, bool kAlphaTest>
 struct Shader {
-    // Depth test (less or equal), then the texel and the alpha test, then
-    // the writes; the texture is fetched only for pixels that pass the
-    // depth test.
+    // One pixel from its attributes.
     static void Shade(uint32_t& colour, uint16_t* depth, const PixelAttributes& a, const TextureView& texture,
                       const AlphaTest& alphaTest) {
-        [[maybe_unused]] uint16_t quantised = 0;
+        int quantised = 0;
+        int texel = 0;
         if constexpr (kDepth) {
-            float scaled = a.z * 65535.0f + 0.5f;
-            scaled = scaled > 0.0f ? scaled : 0.0f;
-            scaled = scaled < 65535.0f ? scaled : 65535.0f;
-            quantised = static_cast<uint16_t>(scaled);
+            quantised = QuantiseDepth(a.z);
+        }
+        if constexpr (kSampling != Sampling::White) {
+            texel = TexelIndex<kSampling>(a, texture);
+        }
+        Write(colour, depth, quantised, texel, texture, alphaTest);
+    }
+
+    // The pixels of one row from left to right inclusive, kLanes at a time.
+    static void ShadeSpan(uint32_t* colour, uint16_t* depth, int64_t left, int64_t right, const PixelAttributes& start,
+                          const PixelAttributes& step, const TextureView& texture, const AlphaTest& alphaTest) {
+        constexpr Floats kLaneOffsets = {0.0f, 1.0f, 2.0f, 3.0f};
+        for (int64_t x = left; x <= right; x += kLanes) {
+            const Floats i = kLaneOffsets + static_cast<float>(x - left);
+            const Attributes<Floats> at{start.z + step.z * i, start.iw + step.iw * i, start.uw + step.uw * i,
+                                        start.vw + step.vw * i};
+            Ints quantised{};
+            Ints texels{};
+            if constexpr (kDepth) {
+                quantised = QuantiseDepth(at.z);
+            }
+            if constexpr (kSampling != Sampling::White) {
+                texels = TexelIndex<kSampling>(at, texture);
+            }
+            const int lanes = static_cast<int>(std::min<int64_t>(kLanes, right - x + 1));
+            for (int lane = 0; lane < lanes; ++lane) {
+                Write(colour[x + lane], kDepth ? depth + x + lane : nullptr, quantised[lane], texels[lane], texture,
+                      alphaTest);
+            }
+        }
+    }
+
+    // Depth test (less or equal), then the texel and the alpha test, then
+    // the writes; the texture is read only for pixels that pass the depth
+    // test.
+    static void Write(uint32_t& colour, uint16_t* depth, int quantised, int texelIndex, const TextureView& texture,
+                      const AlphaTest& alphaTest) {
+        if constexpr (kDepth) {
             if (quantised > *depth) {
                 return;
             }
             if constexpr (!kAlphaTest) {
-                *depth = quantised;
+                *depth = static_cast<uint16_t>(quantised);
             }
         }
-        const uint32_t texel = Sample(a, texture);
+        const uint32_t texel = kSampling == Sampling::White ? 0xFFFFFFFFu : texture.texels[texelIndex];
         if constexpr (kAlphaTest) {
             if (!AlphaPasses(alphaTest.function, texel >> 24, alphaTest.reference)) {
                 return;
             }
             if constexpr (kDepth) {
-                *depth = quantised;
+                *depth = static_cast<uint16_t>(quantised);
             }
         }
         colour = texel | 0xFF000000u;
-    }
-
-    // The texel with its alpha byte as stored.
-    static uint32_t Sample(const PixelAttributes& a, const TextureView& texture) {
-        if constexpr (kSampling == Sampling::White) {
-            return 0xFFFFFFFFu;
-        } else {
-            const float w = 1.0f / a.iw;
-            const int u = ToTexelIndex(a.uw * w);
-            const int v = ToTexelIndex(a.vw * w);
-            int column, row;
-            if constexpr (kSampling == Sampling::WrapPowerOfTwo) {
-                column = u & (texture.width - 1);
-                row = v & (texture.height - 1);
-            } else {
-                column = u % texture.width;
-                row = v % texture.height;
-            }
-            return texture.texels[row * texture.width + column];
-        }
     }
 };
 
@@ -273,50 +355,101 @@ EdgeFunction MakeEdge(const ScreenVertex& from, const ScreenVertex& to, int64_t 
     return {a * kSubpixels, b * kSubpixels, a * kHalfPixel + b * sampleY + c - (topLeft ? 0 : 1)};
 }
 
-// Narrows [left, right] to the pixels inside one edge on the current row.
-// The crossing is estimated in floating point, limited to the row's width,
-// and settled exactly; the estimate is within a pixel, so the loops are short.
-inline void NarrowSpan(const EdgeFunction& edge, int64_t width, int64_t& left, int64_t& right) {
-    const int64_t e = edge.atRowStart;
-    const int64_t s = edge.perPixel;
-    auto inside = [e, s](int64_t x) { return e + s * x >= 0; };
-    if (s == 0) {
-        if (e < 0) {
-            right = left - 1;
-        }
-        return;
+// a / b rounded down, for b > 0.
+int64_t FloorDivide(int64_t a, int64_t b) {
+    const int64_t quotient = a / b;
+    return quotient - (a % b != 0 && a < 0 ? 1 : 0);
+}
+
+// Where one sloped edge cuts each row, exactly and without a division per
+// row. Mirrored so that the inside lies to the right, the edge's value at
+// pixel x of the current row is value + slope * x with slope > 0, and its
+// first inside pixel is the smallest x with a value >= 0. The walker keeps
+// that pixel and the value there (0 <= remainder < slope); moving down a row
+// adds perRow to every value, which moves the pixel by a whole number of
+// steps worked out once per triangle, plus one when the remainders carry.
+// The steps are branch-free: which way a row's step goes is data.
+class EdgeWalker {
+public:
+    // An edge that limits no row.
+    EdgeWalker() = default;
+
+    explicit EdgeWalker(const EdgeFunction& edge)
+        : mirrored(edge.perPixel < 0), slope(mirrored ? -edge.perPixel : edge.perPixel) {
+        first = -FloorDivide(edge.atRowStart, slope);
+        remainder = edge.atRowStart + slope * first;
+        const int64_t rowSteps = FloorDivide(edge.perRow, slope);
+        firstPerRow = -rowSteps;
+        remainderPerRow = edge.perRow - rowSteps * slope;
     }
-    const double estimate = -static_cast<double>(e) / static_cast<double>(s);
-    auto x = static_cast<int64_t>(std::clamp(estimate, -1.0, static_cast<double>(width)));
-    if (s > 0) {  // inside from x onwards
-        while (x < width && !inside(x)) ++x;
-        while (x > -1 && inside(x - 1)) --x;
-        left = std::max(left, x);
-    } else {  // inside up to x
-        while (x > -1 && !inside(x)) --x;
-        while (x < width && inside(x + 1)) ++x;
-        right = std::min(right, x);
+
+    // Narrows [left, right] to the pixels of the current row inside the edge.
+    void Narrow(int64_t& left, int64_t& right) const {
+        const int64_t x = mirrored ? -first : first;
+        left = std::max(left, mirrored ? left : x);
+        right = std::min(right, mirrored ? x : right);
+    }
+
+    void NextRow() {
+        first += firstPerRow;
+        remainder += remainderPerRow;
+        const bool carry = remainder >= slope;
+        remainder -= carry ? slope : 0;
+        first -= carry ? 1 : 0;
+    }
+
+private:
+    bool mirrored = false;  // the inside lies to the left: x is negated
+    int64_t slope = 1;      // the value's growth per pixel
+    int64_t first = std::numeric_limits<int32_t>::min();  // first inside pixel (negated x when mirrored)
+    int64_t remainder = 0;
+    int64_t firstPerRow = 0;
+    int64_t remainderPerRow = 0;
+};
+
+// Rows first to last narrowed to those inside a horizontal edge, whose
+// function (made for row first) has the same value all along a row.
+void NarrowRows(const EdgeFunction& edge, int64_t& first, int64_t& last) {
+    const int64_t start = first;
+    if (edge.perRow > 0) {  // inside from some row down
+        first = std::max(first, start - FloorDivide(edge.atRowStart, edge.perRow));
+    } else {  // inside down to some row
+        last = std::min(last, start + FloorDivide(edge.atRowStart, -edge.perRow));
     }
 }
 
-// Plane equation of one attribute over the screen: value at (x, y) in pixels
-// is origin + dx * x + dy * y.
-struct AttributePlane {
-    double origin, dx, dy;
+// Plane equations of the four attributes over the screen, side by side in
+// double precision: the value at (x, y) in pixels is origin + dx * x + dy * y.
+using Doubles = double __attribute__((vector_size(32)));
 
-    float At(double x, double y) const { return static_cast<float>(origin + dx * x + dy * y); }
+struct AttributePlanes {
+    Doubles origin, dx, dy;
+
+    // Attributes at (x, y), rounded to float, in the order of PixelAttributes.
+    PixelAttributes At(double x, double y) const {
+        const Floats rounded = __builtin_convertvector(origin + dx * x + dy * y, Floats);
+        return {rounded[0], rounded[1], rounded[2], rounded[3]};
+    }
+
+    PixelAttributes PerPixel() const {
+        const Floats rounded = __builtin_convertvector(dx, Floats);
+        return {rounded[0], rounded[1], rounded[2], rounded[3]};
+    }
 };
 
-AttributePlane MakePlane(const ScreenVertex* v, float ScreenVertex::*attribute, double inverseArea) {
+// The planes through the attributes of the triangle's corners. (Vectors of
+// this size stay out of parameters and results: their passing depends on
+// whether AVX is enabled.)
+void MakePlanes(const ScreenVertex* v, double inverseArea, AttributePlanes& planes) {
     const double x0 = v[0].x, y0 = v[0].y;
     const double x1 = v[1].x - x0, y1 = v[1].y - y0;
     const double x2 = v[2].x - x0, y2 = v[2].y - y0;
-    const double f0 = v[0].*attribute;
-    const double f1 = v[1].*attribute - f0;
-    const double f2 = v[2].*attribute - f0;
-    const double dx = (f1 * y2 - f2 * y1) * inverseArea;
-    const double dy = (f2 * x1 - f1 * x2) * inverseArea;
-    return {f0 - dx * x0 - dy * y0, dx, dy};
+    const Doubles f0 = {v[0].z, v[0].iw, v[0].uw, v[0].vw};
+    const Doubles f1 = Doubles{v[1].z, v[1].iw, v[1].uw, v[1].vw} - f0;
+    const Doubles f2 = Doubles{v[2].z, v[2].iw, v[2].uw, v[2].vw} - f0;
+    planes.dx = (f1 * y2 - f2 * y1) * inverseArea;
+    planes.dy = (f2 * x1 - f1 * x2) * inverseArea;
+    planes.origin = f0 - planes.dx * x0 - planes.dy * y0;
 }
 
 // Fills a triangle whose corners are clockwise on screen (positive area).
@@ -326,44 +459,49 @@ void FillTriangle(const FrameTarget& target, const TextureView& texture, const A
     const int64_t lowY = std::min({v[0].fy, v[1].fy, v[2].fy});
     const int64_t highY = std::max({v[0].fy, v[1].fy, v[2].fy});
     // Rows whose pixel centres lie within the triangle's height.
-    const int64_t firstRow = std::max<int64_t>(0, (lowY - kHalfPixel + kSubpixels - 1) >> kSubpixelBits);
-    const int64_t lastRow = std::min<int64_t>(target.height - 1, (highY - kHalfPixel) >> kSubpixelBits);
+    int64_t firstRow = std::max<int64_t>(0, (lowY - kHalfPixel + kSubpixels - 1) >> kSubpixelBits);
+    int64_t lastRow = std::min<int64_t>(target.height - 1, (highY - kHalfPixel) >> kSubpixelBits);
     if (firstRow > lastRow) {
         return;
     }
-    std::array<EdgeFunction, 3> edges = {MakeEdge(v[0], v[1], firstRow), MakeEdge(v[1], v[2], firstRow),
-                                         MakeEdge(v[2], v[0], firstRow)};
+    const std::array<std::array<const ScreenVertex*, 2>, 3> ends = {
+        {{&v[0], &v[1]}, {&v[1], &v[2]}, {&v[2], &v[0]}}};
+    for (const auto& [from, to] : ends) {
+        if (from->fy == to->fy) {
+            NarrowRows(MakeEdge(*from, *to, firstRow), firstRow, lastRow);
+        }
+    }
+    if (firstRow > lastRow) {
+        return;
+    }
+    std::array<EdgeWalker, 3> edges;
+    for (size_t i = 0; i < ends.size(); ++i) {
+        if (ends[i][0]->fy != ends[i][1]->fy) {
+            edges[i] = EdgeWalker(MakeEdge(*ends[i][0], *ends[i][1], firstRow));
+        }
+    }
 
     const double inverseArea = static_cast<double>(kSubpixels * kSubpixels) / static_cast<double>(DoubleArea(v[0], v[1], v[2]));
-    const AttributePlane z = MakePlane(v, &ScreenVertex::z, inverseArea);
-    const AttributePlane iw = MakePlane(v, &ScreenVertex::iw, inverseArea);
-    const AttributePlane uw = MakePlane(v, &ScreenVertex::uw, inverseArea);
-    const AttributePlane vw = MakePlane(v, &ScreenVertex::vw, inverseArea);
-    const PixelAttributes step{static_cast<float>(z.dx), static_cast<float>(iw.dx), static_cast<float>(uw.dx),
-                               static_cast<float>(vw.dx)};
+    AttributePlanes planes;
+    MakePlanes(v, inverseArea, planes);
+    const PixelAttributes step = planes.PerPixel();
 
     for (int64_t row = firstRow; row <= lastRow; ++row) {
         int64_t left = 0;
         int64_t right = target.width - 1;
-        for (EdgeFunction& edge : edges) {
-            NarrowSpan(edge, target.width, left, right);
-            edge.atRowStart += edge.perRow;
+        for (EdgeWalker& edge : edges) {
+            edge.Narrow(left, right);
+            edge.NextRow();
         }
         if (left > right) {
             continue;
         }
         const double cx = static_cast<double>(left) + 0.5;
         const double cy = static_cast<double>(row) + 0.5;
-        const PixelAttributes start{z.At(cx, cy), iw.At(cx, cy), uw.At(cx, cy), vw.At(cx, cy)};
+        const PixelAttributes start = planes.At(cx, cy);
         uint32_t* colour = target.colour + row * target.pitch;
         uint16_t* depth = kDepth ? target.depth + row * target.pitch : nullptr;
-        for (int64_t x = left; x <= right; ++x) {
-            const float i = static_cast<float>(x - left);
-            const PixelAttributes at{start.z + step.z * i, start.iw + step.iw * i, start.uw + step.uw * i,
-                                     start.vw + step.vw * i};
-            Shader<kDepth, kSampling, kAlphaTest>::Shade(colour[x], kDepth ? depth + x : nullptr, at, texture,
-                                                         alphaTest);
-        }
+        Shader<kDepth, kSampling, kAlphaTest>::ShadeSpan(colour, depth, left, right, start, step, texture, alphaTest);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/d3d8/SoftDirect3D.h"
 
@@ -36,6 +37,19 @@ UINT VertexSize(DWORD fvf) {
         return 20;
     default:
         return 0;
+    }
+}
+
+// Sets columns [left, right) of rows [top, bottom) of a buffer whose rows are
+// pitch values apart: the first row value by value, the others as copies of
+// it (a block copy is several times faster than the value loop).
+template <class Value>
+void FillRectangle(Value* buffer, int pitch, int left, int right, int top, int bottom, Value value) {
+    Value* first = buffer + size_t(top) * size_t(pitch) + size_t(left);
+    const size_t count = size_t(right - left);
+    std::fill_n(first, count, value);
+    for (int y = top + 1; y < bottom; ++y) {
+        std::memcpy(first + size_t(y - top) * size_t(pitch), first, count * sizeof(Value));
     }
 }
 
@@ -97,14 +111,14 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         const int right = std::clamp<LONG>(areas[i].x2, 0, width);
         const int top = std::clamp<LONG>(areas[i].y1, 0, height);
         const int bottom = std::clamp<LONG>(areas[i].y2, 0, height);
-        for (int y = top; y < bottom && left < right; ++y) {
-            const size_t rowStart = size_t(y) * size_t(width);
-            if (clearTarget) {
-                std::fill(colour.begin() + rowStart + left, colour.begin() + rowStart + right, pixel);
-            }
-            if (clearDepth) {
-                std::fill(depth.begin() + rowStart + left, depth.begin() + rowStart + right, depthValue);
-            }
+        if (left >= right || top >= bottom) {
+            continue;
+        }
+        if (clearTarget) {
+            FillRectangle(colour.data(), width, left, right, top, bottom, pixel);
+        }
+        if (clearDepth) {
+            FillRectangle(depth.data(), width, left, right, top, bottom, depthValue);
         }
     }
     return D3D_OK;
@@ -190,11 +204,19 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL 
     return VertexBuffer::Create(length, fvf, vertexBuffer);
 }
 
+HRESULT Device::CreateVertexBufferOver(std::shared_ptr<const BYTE[]> bytes, UINT length, DWORD fvf,
+                                       IDirect3DVertexBuffer8** vertexBuffer) {
+    return VertexBuffer::CreateOver(std::move(bytes), length, fvf, vertexBuffer);
+}
+
 // ------------------------------------------------------------------ states
 
 HRESULT Device::SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer8* streamData, UINT stride) {
     if (streamNumber != 0) {
         return D3DERR_INVALIDCALL;
+    }
+    if (streamData != nullptr && streamData == streamHolder.Get() && stride == streamStride) {
+        return D3D_OK;  // already set (and known to be ours)
     }
     const auto* ours = dynamic_cast<const VertexBuffer*>(streamData);
     if (streamData != nullptr && ours == nullptr) {
@@ -299,6 +321,9 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DTexture8* texture_) {
     if (stage != 0) {
         return D3DERR_INVALIDCALL;
     }
+    if (texture_ == textureHolder.Get()) {
+        return D3D_OK;  // already set (and known to be ours), or null again
+    }
     const auto* ours = dynamic_cast<const Texture*>(texture_);
     if (texture_ != nullptr && ours == nullptr) {
         return D3DERR_INVALIDCALL;  // made by another implementation
@@ -388,7 +413,11 @@ void Device::TransformVertices(UINT first, UINT count) {
     const BYTE* source = stream->Data() + size_t{first} * streamStride;
     for (UINT i = 0; i < count; ++i, source += streamStride) {
         float in[5] = {0, 0, 0, 0, 0};
-        std::memcpy(in, source, textured ? 20 : 12);
+        if (textured) {  // two fixed sizes: each copy is a few moves, not a call
+            std::memcpy(in, source, 20);
+        } else {
+            std::memcpy(in, source, 12);
+        }
         const float x = in[0], y = in[1], z = in[2];
         clipVertices[i] = ClipVertex{x * m._11 + y * m._21 + z * m._31 + m._41,
                                      x * m._12 + y * m._22 + z * m._32 + m._42,

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/d3d8/Rasterizer.h"
+#include "platform/d3d8/SharedVertexBuffers.h"
 #include "platform/d3d8/SoftObject.h"
 #include "platform/d3d8/SoftTexture.h"
 #include "platform/d3d8/SoftVertexBuffer.h"
@@ -23,7 +25,7 @@ constexpr uint64_t kMaxBackBufferPixels = uint64_t{4096} * 4096;
 constexpr DWORD kFvfColoured = D3DFVF_XYZ | D3DFVF_DIFFUSE;
 constexpr DWORD kFvfTextured = D3DFVF_XYZ | D3DFVF_TEX1;
 
-class Device final : public RefCounted<IDirect3DDevice8> {
+class Device final : public RefCounted<IDirect3DDevice8>, public ISharedVertexBuffers {
 public:
     // The back buffer takes the window's client size where the parameters
     // give 0 (a client side below 1 counts as 1). The window must outlive
@@ -41,6 +43,8 @@ public:
                           IDirect3DTexture8** texture) override;
     HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                IDirect3DVertexBuffer8** vertexBuffer) override;
+    HRESULT CreateVertexBufferOver(std::shared_ptr<const BYTE[]> bytes, UINT length, DWORD fvf,
+                                   IDirect3DVertexBuffer8** vertexBuffer) override;
     HRESULT SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer8* streamData, UINT stride) override;
     HRESULT SetVertexShader(DWORD handle) override;
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;

@@ -19,9 +19,9 @@ std::string Listed(const std::vector<LevelDamage>& damage) {
 }
 
 // The small full level with its meshes in front of one that will be damaged.
-LevelDescription ThreeMeshLevel() {
+LevelDescription ThreeMeshLevel(uint32_t tiles32Bytes = 5000) {
     LevelDescription level = MakeFullLevel();
-    level.textiles32 = PatternBytes(1, 5000, 1);
+    level.textiles32 = PatternBytes(1, tiles32Bytes, 1);
     level.textiles16 = PatternBytes(1, 3000, 2);
     level.meshes.push_back(level.meshes[0]);
     return level;
@@ -94,15 +94,21 @@ TEST(LevelDamageTest, EveryCutOfTheLevelDataIsDamage) {
     }
 }
 
-TEST(LevelDamageTest, ContainerDamageIsNamedByChunk) {
-    LevelDescription corruptTiles = ThreeMeshLevel();
+// Small 32-bit tiles inflate in turn; large ones beside the other chunks,
+// which must not change what is noted, nor its order.
+void ExpectContainerDamageNamedByChunk(uint32_t tiles32Bytes) {
+    SCOPED_TRACE(tiles32Bytes);
+    LevelDescription corruptTiles = ThreeMeshLevel(tiles32Bytes);
     corruptTiles.chunks[static_cast<int>(Chunk::Textiles16)].corruptStream = true;
-    LevelDescription shortTiles = ThreeMeshLevel();
-    shortTiles.chunks[static_cast<int>(Chunk::Textiles32)].declaredSize = 6000;
-    LevelDescription swallowing = ThreeMeshLevel();
+    LevelDescription shortTiles = ThreeMeshLevel(tiles32Bytes);
+    shortTiles.chunks[static_cast<int>(Chunk::Textiles32)].declaredSize = tiles32Bytes + 1000;
+    LevelDescription bothTiles = ThreeMeshLevel(tiles32Bytes);
+    bothTiles.chunks[static_cast<int>(Chunk::Textiles32)].corruptStream = true;
+    bothTiles.chunks[static_cast<int>(Chunk::Textiles16)].corruptStream = true;
+    LevelDescription swallowing = ThreeMeshLevel(tiles32Bytes);
     swallowing.chunks[static_cast<int>(Chunk::Textiles32)].packedSize = 0xFFFFFFFFu;
-    const std::vector<uint8_t> image = WriteLevelFile(ThreeMeshLevel());
-    const LevelFileLayout layout = DescribeLevelFile(ThreeMeshLevel());
+    const std::vector<uint8_t> image = WriteLevelFile(ThreeMeshLevel(tiles32Bytes));
+    const LevelFileLayout layout = DescribeLevelFile(ThreeMeshLevel(tiles32Bytes));
     // The last byte of the 32-bit tiles' stream is part of its checksum:
     // every byte inflates, and zlib still reports the stream as bad.
     std::vector<uint8_t> badChecksum = image;
@@ -113,6 +119,8 @@ TEST(LevelDamageTest, ContainerDamageIsNamedByChunk) {
         std::vector<std::pair<DamageKind, std::string>> expected;
     } kCases[] = {
         {"corrupt 16-bit tiles", WriteLevelFile(corruptTiles), {{DamageKind::ChunkNotInflated, "textiles16"}}},
+        {"corrupt 32-bit and 16-bit tiles", WriteLevelFile(bothTiles),
+         {{DamageKind::ChunkNotInflated, "textiles32"}, {DamageKind::ChunkNotInflated, "textiles16"}}},
         {"bad checksum, full output", badChecksum, {{DamageKind::ChunkNotInflated, "textiles32"}}},
         {"32-bit tiles declared larger", WriteLevelFile(shortTiles), {{DamageKind::ChunkShort, "textiles32"}}},
         {"packed size swallowing the file", WriteLevelFile(swallowing), {{DamageKind::NoLevelData, "textiles32"}}},
@@ -136,8 +144,13 @@ TEST(LevelDamageTest, ContainerDamageIsNamedByChunk) {
     // The values stay as read: the tiles behind the bad checksum are whole.
     trLevel level{};
     ASSERT_EQ(LoadImageInto(level, badChecksum), 1);
-    EXPECT_EQ(BytesOf(level.textiles32), ThreeMeshLevel().textiles32);
-    EXPECT_EQ(level.textiles32Size, ThreeMeshLevel().textiles32.size());
+    EXPECT_EQ(BytesOf(level.textiles32), ThreeMeshLevel(tiles32Bytes).textiles32);
+    EXPECT_EQ(level.textiles32Size, ThreeMeshLevel(tiles32Bytes).textiles32.size());
+}
+
+TEST(LevelDamageTest, ContainerDamageIsNamedByChunk) {
+    ExpectContainerDamageNamedByChunk(5000);
+    ExpectContainerDamageNamedByChunk(3u << 19);
 }
 
 // A damaged vertex count in the middle mesh: it and the mesh after it are

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/d3d8/Rasterizer.h"
@@ -256,6 +258,103 @@ TEST(RasterizerPixelTest, TrianglesOverhangingEverySideTouchNothingOutsideTheFra
         EXPECT_TRUE(reached(0, 0, 0, 1, kH)) << "first column";
         EXPECT_TRUE(reached(kW - 1, 0, 0, 1, kH)) << "last column";
         EXPECT_TRUE(all.TouchedGuards().empty());
+    }
+}
+
+}  // namespace
+}  // namespace softd3d
+
+namespace softd3d {
+namespace {
+
+// Which pixels of a 64 x 64 frame a triangle with corners on the
+// 1/16-pixel grid (within the clipping guard band) owns, worked out pixel by pixel: a centre strictly inside
+// every edge, or on an edge that is a top or left one (screen y grows down,
+// corners taken clockwise).
+struct GridPoint {
+    int64_t x, y;  // in 1/16 of a pixel
+};
+constexpr int kGridSide = 64;
+
+std::vector<bool> OwnedPixels(GridPoint a, GridPoint b, GridPoint c) {
+    std::vector<bool> owned(kGridSide * kGridSide, false);
+    const int64_t area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+    if (area == 0) {
+        return owned;
+    }
+    if (area < 0) {
+        std::swap(b, c);
+    }
+    const GridPoint corners[] = {a, b, c};
+    for (int y = 0; y < kGridSide; ++y) {
+        for (int x = 0; x < kGridSide; ++x) {
+            bool inside = true;
+            for (int i = 0; i < 3; ++i) {
+                const GridPoint from = corners[i];
+                const GridPoint to = corners[(i + 1) % 3];
+                const int64_t dy = from.y - to.y;
+                const int64_t dx = to.x - from.x;
+                const int64_t value = dy * (16 * x + 8 - from.x) + dx * (16 * y + 8 - from.y);
+                const bool topOrLeft = dy > 0 || (dy == 0 && dx > 0);
+                inside = inside && (value > 0 || (value == 0 && topOrLeft));
+            }
+            owned[static_cast<size_t>(y * kGridSide + x)] = inside;
+        }
+    }
+    return owned;
+}
+
+// The rasteriser's pixels for the same triangle (with w = 1 every grid
+// point maps to itself exactly).
+std::vector<bool> DrawnPixels(GridPoint a, GridPoint b, GridPoint c) {
+    std::vector<uint32_t> colour(kGridSide * kGridSide, 0u);
+    const FrameTarget target{colour.data(), nullptr, kGridSide, kGridSide, kGridSide};
+    DrawState state;
+    state.cull = CullMode::None;
+    auto clip = [](GridPoint p) {
+        return ClipVertex{static_cast<float>(p.x) / (16.0f * 32.0f) - 1.0f,
+                          1.0f - static_cast<float>(p.y) / (16.0f * 32.0f), 0.5f, 1.0f, 0.0f, 0.0f};
+    };
+    DrawTriangle(target, state, clip(a), clip(b), clip(c));
+    std::vector<bool> drawn(colour.size());
+    for (size_t i = 0; i < colour.size(); ++i) {
+        drawn[i] = colour[i] != 0u;
+    }
+    return drawn;
+}
+
+// Steep, shallow, thin, horizontal-edged and overhanging triangles, both
+// windings: the rows are walked edge by edge from the top, so each row's
+// first and last pixel must come out as the pixel-by-pixel test says.
+TEST(RasterizerPixelTest, TrianglesOnTheSubpixelGridOwnExactlyThePixelsTheirEdgesAdmit) {
+    std::vector<std::array<GridPoint, 3>> triangles = {
+        {{{8, 8}, {1000, 8}, {8, 1000}}},            // horizontal top edge on a row of centres
+        {{{8, 1000}, {1000, 1000}, {500, 24}}},      // horizontal bottom edge on a row of centres
+        {{{0, 0}, {1023, 7}, {3, 1023}}},            // shallow and steep
+        {{{100, 0}, {108, 1023}, {101, 1023}}},      // a sliver down the frame
+        {{{-300, 200}, {1300, 210}, {500, 216}}},    // a sliver across it, overhanging both sides
+    };
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<int64_t> coordinate(-200, 1224);
+    for (int i = 0; i < 300; ++i) {
+        std::array<GridPoint, 3> t;
+        for (GridPoint& p : t) {
+            p = {coordinate(random), coordinate(random)};
+        }
+        if (i % 3 == 0) {
+            t[1].y = t[0].y;  // one horizontal edge
+        }
+        triangles.push_back(t);
+    }
+    for (size_t i = 0; i < triangles.size(); ++i) {
+        const auto& [a, b, c] = triangles[i];
+        for (const auto& corners : {std::array{a, b, c}, std::array{a, c, b}}) {
+            const std::vector<bool> owned = OwnedPixels(corners[0], corners[1], corners[2]);
+            const std::vector<bool> drawn = DrawnPixels(corners[0], corners[1], corners[2]);
+            EXPECT_EQ(drawn, owned) << "triangle " << i << ": (" << corners[0].x << ", " << corners[0].y << ") ("
+                                    << corners[1].x << ", " << corners[1].y << ") (" << corners[2].x << ", "
+                                    << corners[2].y << ")";
+        }
     }
 }
 

@@ -1,6 +1,12 @@
 // Textures and vertex buffers: their sizes, locks and refusals.
 #include "tests/platform/SoftD3DTestSupport.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "platform/d3d8/SharedVertexBuffers.h"
+#include "platform/d3d8/SoftVertexBuffer.h"
+
 namespace softd3d::testing {
 namespace {
 
@@ -152,6 +158,55 @@ TEST_F(ResourceTest, VertexBufferCreationRefusesEmptyAndOversizedBuffers) {
         IDirect3DVertexBuffer8* buffer = nullptr;
         EXPECT_EQ(device->CreateVertexBuffer(length, 0, kTexturedFvf, D3DPOOL_DEFAULT, &buffer), D3DERR_INVALIDCALL)
             << length;
+        EXPECT_EQ(buffer, nullptr);
+    }
+}
+
+TEST_F(ResourceTest, VertexBufferOverSharedBytesReadsThemUntilItsFirstLock) {
+    constexpr UINT kLength = 40;
+    auto bytes = std::make_shared<BYTE[]>(kLength + 8);
+    std::fill(bytes.get(), bytes.get() + kLength + 8, BYTE{0x11});
+    auto* sharing = dynamic_cast<ISharedVertexBuffers*>(device.Get());
+    ASSERT_NE(sharing, nullptr);
+    IDirect3DVertexBuffer8* created = nullptr;
+    ASSERT_EQ(sharing->CreateVertexBufferOver(bytes, kLength, kTexturedFvf, &created), D3D_OK);
+    RefPtr<IDirect3DVertexBuffer8> buffer = RefPtr<IDirect3DVertexBuffer8>::Adopt(created);
+    const auto* ours = dynamic_cast<const VertexBuffer*>(buffer.Get());
+    ASSERT_NE(ours, nullptr);
+    EXPECT_EQ(ours->Data(), bytes.get()) << "read where they are, not copied";
+    EXPECT_EQ(ours->Length(), kLength);
+
+    // Writing through a lock changes the buffer's own copy, never the bytes.
+    BYTE* locked = nullptr;
+    ASSERT_EQ(buffer->Lock(0, 0, &locked, 0), D3D_OK);
+    EXPECT_NE(locked, bytes.get());
+    EXPECT_EQ(locked[kLength - 1], 0x11);
+    std::fill(locked, locked + kLength, BYTE{0x22});
+    ASSERT_EQ(buffer->Unlock(), D3D_OK);
+    EXPECT_EQ(bytes[0], 0x11);
+    EXPECT_EQ(ours->Data()[kLength - 1], 0x22);
+    EXPECT_FALSE(ours->SharesBytes());
+
+    // The bytes stay alive as long as the buffer shares them.
+    std::weak_ptr<BYTE[]> watch = bytes;
+    ASSERT_EQ(sharing->CreateVertexBufferOver(std::move(bytes), kLength, kTexturedFvf, &created), D3D_OK);
+    EXPECT_FALSE(watch.expired());
+    created->Release();
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(ResourceTest, VertexBufferOverSharedBytesIsRefusedAsCreationIs) {
+    auto* sharing = dynamic_cast<ISharedVertexBuffers*>(device.Get());
+    ASSERT_NE(sharing, nullptr);
+    auto bytes = std::make_shared<BYTE[]>(16);
+    const struct {
+        std::shared_ptr<const BYTE[]> bytes;
+        UINT length;
+    } cases[] = {{nullptr, 16}, {bytes, 0}, {bytes, (64u << 20) + 1}};
+    for (const auto& c : cases) {
+        IDirect3DVertexBuffer8* buffer = nullptr;
+        EXPECT_EQ(sharing->CreateVertexBufferOver(c.bytes, c.length, kTexturedFvf, &buffer), D3DERR_INVALIDCALL)
+            << c.length;
         EXPECT_EQ(buffer, nullptr);
     }
 }

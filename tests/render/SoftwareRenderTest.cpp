@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/d3d8/SoftVertexBuffer.h"
 #include "platform/d3d8/SoftwareAdapter.h"
 #include "platform/win32/MemoryWindow.h"
 #include "render/dxBuffer.h"
@@ -141,6 +142,43 @@ TEST_F(SoftwareRender, PolygonsAddedAfterTheUploadAreNotDrawnFromOutsideTheVerte
     ASSERT_EQ(buffer->AddPolygon(std::move(late)), D3D_OK);
     DrawFrame();  // draws what was uploaded; the late quad has no vertices there
     EXPECT_EQ(Rgb(window.Pixel(kSide / 2, kSide / 2)), 0x20C040u);
+}
+
+// A page whose left half is green and right half red.
+std::vector<uint32_t> HalvesPage() {
+    std::vector<uint32_t> pixels(256 * 256);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = i % 256 < 128 ? 0xFF00FF00u : 0xFFFF0000u;
+    return pixels;
+}
+
+// A quad placed in the buffer's record block is uploaded without a copy: the
+// vertex buffer reads the block. Changing the quad afterwards moves its
+// records out of the block, so the picture stays as uploaded.
+TEST_F(SoftwareRender, RecordBlockIsSharedByTheVertexBufferAndKeptAsUploaded) {
+    const std::vector<uint32_t> halves = HalvesPage();
+    IDirect3DTexture8* page = device->CreateTexture(256, 256, D3DFMT_A8R8G8B8, halves.data());
+    ASSERT_NE(page, nullptr);
+    pages.push_back(page);
+    buffer = std::make_unique<dxBufferTextura>();
+    buffer->ReserveRecords(1, 0);
+    auto placed = std::make_unique<dxCuadradoTex>(0, buffer->NextRecordPlace(4));
+    dxCuadradoTex& quad = *placed;
+    quad.SetTextureCoords(page, 0, 0, 0, 1, 0.25f, 0, 0.25f, 1);  // green half only
+    quad.AddVertex(-200, -200, 0);
+    quad.AddVertex(-200, 200, 0);
+    quad.AddVertex(200, -200, 0);
+    quad.AddVertex(200, 200, 0);
+    ASSERT_EQ(buffer->AddPolygon(std::move(placed)), D3D_OK);
+    ASSERT_EQ(device->UploadBuffer(buffer.get()), D3D_OK);
+    const auto* vertexBuffer = dynamic_cast<const softd3d::VertexBuffer*>(buffer->GetVertexBuffer());
+    ASSERT_NE(vertexBuffer, nullptr);
+    EXPECT_EQ(static_cast<const void*>(vertexBuffer->Data()), quad.GetVertexData());
+
+    ASSERT_EQ(quad.SetTextureCoords(page, 0.75f, 0, 0.75f, 1, 1, 0, 1, 1), D3D_OK);  // red half
+    EXPECT_NE(static_cast<const void*>(vertexBuffer->Data()), quad.GetVertexData());
+    EXPECT_FLOAT_EQ(static_cast<const TexturedVertex*>(quad.GetVertexData())[0].u, 0.75f);
+    DrawFrame();
+    EXPECT_EQ(Rgb(window.Pixel(kSide / 2, kSide / 2)), 0x00FF00u);
 }
 
 TEST_F(SoftwareRender, TextureFormatQueryFollowsTheAdapter) {

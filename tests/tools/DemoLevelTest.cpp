@@ -40,6 +40,31 @@ TEST(DemoLevelTest, EveryMeshRendersTexturedAtBothDepths) {
     }
 }
 
+// The signpost (the pyramid with the sign on its apex) is listed with both
+// its animations and the two statics, and turning it changes the picture.
+TEST(DemoLevelTest, TheSignpostTurnsBesideTwoStatics) {
+    ScratchDirectory scratch;
+    const std::string demo = scratch.File("demo.tr4");
+    ASSERT_EQ(RunProgram(TR4DEMO_PATH, {demo}).exitCode, 0);
+    const ToolRun objects = RunTr4mesh({"objects", demo, "--json"});
+    ASSERT_EQ(objects.exitCode, 0) << objects.err;
+    const nlohmann::json report = nlohmann::json::parse(objects.out);
+    ASSERT_EQ(report["moveables"].size(), 1u) << objects.out;
+    EXPECT_EQ(report["moveables"][0]["animations"], 2) << objects.out;
+    EXPECT_EQ(report["statics"].size(), 2u) << objects.out;
+
+    std::vector<QImage> frames;
+    for (const char* frame : {"0", "15"}) {
+        const std::string png = scratch.File(std::string("signpost") + frame + ".png");
+        const ToolRun run = RunTr4mesh({"render", demo, "--object", "1", "--animation", "0", "--frame", frame, "--fit",
+                                        "--size", "120x120", "--out", png});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        frames.emplace_back(QString::fromStdString(png));
+        ASSERT_FALSE(frames.back().isNull());
+    }
+    EXPECT_NE(frames[0], frames[1]) << "a quarter turn of the sign shows";
+}
+
 TEST(DemoLevelTest, WithoutAnOutputPathItFails) {
     const ToolRun run = RunProgram(TR4DEMO_PATH, {});
     EXPECT_NE(run.exitCode, 0);

@@ -8,7 +8,10 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
+#include "level/writer/AnimationRecords.h"
+#include "level/writer/ObjectRecords.h"
 #include "tools/tr4demo/DemoTextures.h"
 
 namespace {
@@ -223,6 +226,56 @@ MeshDescription MakeArrowSign(LevelDescription& level) {
     return builder.Finish();
 }
 
+// The signpost: the pyramid with the sign on its apex (level y points down,
+// so "up" is negative y), and what the crate and the ball stand for alone.
+constexpr uint32_t kSignpostID = 1;
+constexpr int32_t kSignAboveApex = -380;
+
+// Two animations, each looping onto itself: the sign turning a whole turn
+// about its post (one-word rotations, 60 frames), and the sign nodding
+// forwards and back (two-word rotations, 30 frames).
+constexpr uint16_t kTurnFrames = 60;
+constexpr uint8_t kTurnFrameSize = 9 + 2 + 1;
+constexpr uint16_t kNodFrames = 30;
+constexpr uint8_t kNodFrameSize = 9 + 2 + 2;
+
+std::vector<FrameDescription> TurnFrames() {
+    std::vector<FrameDescription> frames(kTurnFrames);
+    for (uint16_t f = 0; f < kTurnFrames; ++f) {
+        const auto angle = static_cast<uint16_t>(4096 * f / kTurnFrames);
+        frames[f].rotations = {ThreeAxisRotation{}, SingleAxisRotation{SingleAxisRotation::Axis::Y, angle}};
+    }
+    return frames;
+}
+
+std::vector<FrameDescription> NodFrames() {
+    std::vector<FrameDescription> frames(kNodFrames);
+    for (uint16_t f = 0; f < kNodFrames; ++f) {
+        const double tilt = 64.0 * std::sin(2.0 * std::numbers::pi * f / kNodFrames);
+        const auto x = static_cast<uint16_t>((1024 + std::lround(tilt)) % 1024);
+        frames[f].rotations = {ThreeAxisRotation{}, ThreeAxisRotation{x, 0, 0}};
+    }
+    return frames;
+}
+
+void AddDemoObjects(LevelDescription& level) {
+    level.meshTrees = EncodeMeshTree({{0, 0, kSignAboveApex, 0}});
+    level.frames = EncodeFrames(TurnFrames(), kTurnFrameSize);
+    const auto nodOffset = static_cast<uint32_t>(level.frames.size() * 2);
+    const std::vector<uint16_t> nod = EncodeFrames(NodFrames(), kNodFrameSize);
+    level.frames.insert(level.frames.end(), nod.begin(), nod.end());
+    level.animations = EncodeAnimations(
+        {{.frameOffset = 0, .frameRate = 1, .frameSize = kTurnFrameSize, .frameEnd = kTurnFrames - 1},
+         {.frameOffset = nodOffset,
+          .frameRate = 1,
+          .frameSize = kNodFrameSize,
+          .frameEnd = kNodFrames - 1,
+          .nextAnimation = 1}});
+    level.moveables = EncodeMoveables(
+        {{.objectID = kSignpostID, .numMeshes = 2, .startingMesh = kPyramidMesh, .meshTree = 0, .animation = 0}});
+    level.staticMeshes = EncodeStaticMeshes({{.id = 0, .mesh = kCrateMesh}, {.id = 1, .mesh = kCheckerBallMesh}});
+}
+
 }  // namespace
 
 LevelDescription MakeDemoLevel() {
@@ -234,5 +287,6 @@ LevelDescription MakeDemoLevel() {
     level.meshes[kCheckerBallMesh] = MakeCheckerBall(level);
     level.meshes[kPyramidMesh] = MakePyramid(level);
     level.meshes[kArrowSignMesh] = MakeArrowSign(level);
+    AddDemoObjects(level);
     return level;
 }

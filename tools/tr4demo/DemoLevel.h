@@ -1,4 +1,5 @@
-// The demo level: a few recognisable textured meshes on three pages.
+// The demo level: a few recognisable textured meshes on three pages, and a
+// signpost made of two of them that turns and nods.
 #pragma once
 
 #include "level/writer/LevelWriter.h"
