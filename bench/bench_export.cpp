@@ -5,14 +5,19 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
 
 #include "bench/BenchLevel.h"
 #include "export/LevelExport.h"
+#include "export/PictureCache.h"
+#include "export/Png.h"
 
 namespace {
 
@@ -77,9 +82,74 @@ void BM_ExportAllGlbAtlas(benchmark::State& state) {
 
 void BM_ExportAllGlbPages(benchmark::State& state) { ExportAll(state, ExportOptions{}); }
 
-BENCHMARK(BM_OpenLevel)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_ExportAllGlbAtlas)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_ExportAllGlbPages)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+// What one atlas costs when no other mesh shares it: one mesh prepared (its
+// atlas composed) and its atlas encoded as PNG, on one thread. The bench
+// level has 64 distinct atlases among its 5,000 meshes; each is encoded once
+// per run.
+void BM_EncodeOneAtlas(benchmark::State& state) {
+    static LoadedLevel loaded;
+    ExportOptions options;
+    options.atlas = true;
+    // Pages are converted once per run, as in a batch.
+    PictureCache pages(*loaded.level);
+    std::size_t mesh = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const ExportMesh prepared = PrepareExportMesh(*loaded.level, *loaded.source.meshes[mesh], "m", options, &pages);
+        bytes = EncodePng(prepared.images.at(0).picture).size();
+        mesh = (mesh + 1) % loaded.all.size();
+    }
+    state.counters["png_KB"] = static_cast<double>(bytes) / 1e3;
+}
+
+// The floor of the atlas export's output: the same files with the same
+// sizes, each written under a staging folder and renamed into place on
+// every core, with nothing to compute.
+void BM_WriteFilesOnly(benchmark::State& state) {
+    static LoadedLevel loaded;
+    static const std::vector<std::uintmax_t> sizes = [] {
+        const fs::path folder = fs::temp_directory_path() / ("tr4bench-sizes-" + std::to_string(::getpid()));
+        ExportOptions options;
+        options.atlas = true;
+        std::vector<std::uintmax_t> found;
+        for (const MeshExportResult& result : ExportMeshes(loaded.source, loaded.all, folder, options, {})) {
+            found.push_back(result.files.empty() ? 0 : fs::file_size(result.files.back()));
+        }
+        fs::remove_all(folder);
+        return found;
+    }();
+    const std::vector<char> bytes(*std::max_element(sizes.begin(), sizes.end()), 'x');
+    const fs::path folder = fs::temp_directory_path() / ("tr4bench-write-" + std::to_string(::getpid()));
+    std::uintmax_t total = 0;
+    for (auto _ : state) {
+        std::atomic<std::size_t> next{0};
+        auto work = [&](int thread) {
+            const fs::path staging = folder / (".staging" + std::to_string(thread));
+            fs::create_directories(staging);
+            for (std::size_t i; (i = next.fetch_add(1)) < sizes.size();) {
+                const std::string name = "file" + std::to_string(i) + ".glb";
+                std::ofstream(staging / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(sizes[i]));
+                fs::rename(staging / name, folder / name);
+            }
+            fs::remove(staging);
+        };
+        {
+            std::jthread other(work, 1);
+            work(0);
+        }
+        state.PauseTiming();
+        total = FolderBytes(folder);
+        fs::remove_all(folder);
+        state.ResumeTiming();
+    }
+    state.counters["MB_written"] = static_cast<double>(total) / 1e6;
+}
+
+BENCHMARK(BM_OpenLevel)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_ExportAllGlbAtlas)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_ExportAllGlbPages)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_EncodeOneAtlas)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteFilesOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
 
 // Prints each export's real time over the open's (the export runs on
 // several threads, so CPU time of the main thread says little).
@@ -103,7 +173,7 @@ public:
             return;
         }
         for (const auto& [name, entry] : times) {
-            if (name != "BM_OpenLevel") {
+            if (name.starts_with("BM_ExportAll") || name == "BM_WriteFilesOnly") {
                 std::printf("%s / BM_OpenLevel: %.2f real (target for the atlas export: 2.00 or less)\n",
                             name.c_str(), entry.real / open->second.real);
             }

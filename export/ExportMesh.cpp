@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "export/Atlas.h"
+#include "export/PictureCache.h"
 #include "geometry/FaceTexture.h"
 #include "level/Lista_Mesh.h"
 #include "level/trLevel.h"
@@ -89,26 +90,57 @@ MeshTriangles CollectTriangles(const trMesh& mesh, const trLevel& level) {
     return out;
 }
 
-// Pictures of the pages the faces use, read once each; null for a page the
-// level does not hold.
+// Pictures of the pages the faces use, read once each (or once per export
+// run, through a picture cache); null for a page the level does not hold.
 class PageCache {
 public:
-    explicit PageCache(const trLevel& level) : level_(level) {}
+    PageCache(const trLevel& level, PictureCache* shared) : level_(level), shared_(shared) {}
     const RgbaImage* Find(uint32_t page) {
         auto [entry, added] = pages_.try_emplace(page);
-        if (added) {
-            auto picture = std::make_unique<RgbaImage>();
+        if (added && shared_ != nullptr) {
+            entry->second = shared_->Page(page);
+        } else if (added) {
+            auto picture = std::make_shared<RgbaImage>();
             if (ReadPagePicture(level_, page, *picture)) {
                 entry->second = std::move(picture);
             }
         }
         return entry->second.get();
     }
+    PictureCache* Shared() const { return shared_; }
 
 private:
     const trLevel& level_;
-    std::map<uint32_t, std::unique_ptr<RgbaImage>> pages_;
+    PictureCache* shared_;
+    std::map<uint32_t, std::shared_ptr<const RgbaImage>> pages_;
 };
+
+// The picture named key: the PNG bytes the cache holds, or the picture
+// made by compose.
+template <class Compose>
+ExportImage MakeImage(std::string name, std::string key, PictureCache* cache, Compose compose) {
+    ExportImage image;
+    image.name = std::move(name);
+    image.png = cache != nullptr ? cache->FindPng(key) : nullptr;
+    if (image.png == nullptr) {
+        image.picture = compose();
+    }
+    image.key = std::move(key);
+    return image;
+}
+
+// The atlas's rectangles, in the order they are packed, as a key: the
+// same key is the same atlas.
+std::string AtlasKey(const std::vector<PageRect>& rects) {
+    std::string key = "atlas";
+    for (const PageRect& rect : rects) {
+        for (const int value : {static_cast<int>(rect.page), rect.minX, rect.minY, rect.maxX, rect.maxY}) {
+            key += ' ';
+            key += std::to_string(value);
+        }
+    }
+    return key;
+}
 
 // Where each face's texels go: page texels as they are, or the face's
 // rectangle in the atlas.
@@ -119,23 +151,17 @@ struct TexelMap {
     std::vector<int> faceOffsetY;
 };
 
+// The rectangles go into the atlas sorted, so that meshes using the same
+// rectangles in any order share one atlas.
 TexelMap BuildAtlas(const MeshTriangles& faces, PageCache& pages, ExportMesh& out) {
     std::vector<PageRect> rects;
-    std::vector<const RgbaImage*> rectPages;
-    std::vector<int> faceRect(faces.faceRects.size(), -1);
     for (const Triangle& triangle : faces.triangles) {
-        const RgbaImage* page = pages.Find(triangle.page);
-        if (page == nullptr || faceRect[triangle.face] >= 0) {
-            continue;
-        }
-        const PageRect& rect = faces.faceRects[triangle.face];
-        auto found = std::find(rects.begin(), rects.end(), rect);
-        faceRect[triangle.face] = static_cast<int>(found - rects.begin());
-        if (found == rects.end()) {
-            rects.push_back(rect);
-            rectPages.push_back(page);
+        if (pages.Find(triangle.page) != nullptr) {
+            rects.push_back(faces.faceRects[triangle.face]);
         }
     }
+    std::sort(rects.begin(), rects.end());
+    rects.erase(std::unique(rects.begin(), rects.end()), rects.end());
     TexelMap map;
     map.faceOffsetX.assign(faces.faceRects.size(), 0);
     map.faceOffsetY.assign(faces.faceRects.size(), 0);
@@ -145,14 +171,21 @@ TexelMap BuildAtlas(const MeshTriangles& faces, PageCache& pages, ExportMesh& ou
     const AtlasLayout layout = PackAtlas(rects, kAtlasGutter, kMaxAtlasSide);
     map.width = layout.width;
     map.height = layout.height;
-    for (std::size_t face = 0; face < faceRect.size(); ++face) {
-        if (faceRect[face] >= 0) {
-            const auto r = static_cast<std::size_t>(faceRect[face]);
+    for (std::size_t face = 0; face < faces.faceRects.size(); ++face) {
+        const auto found = std::lower_bound(rects.begin(), rects.end(), faces.faceRects[face]);
+        if (found != rects.end() && *found == faces.faceRects[face]) {
+            const auto r = static_cast<std::size_t>(found - rects.begin());
             map.faceOffsetX[face] = layout.x[r] - rects[r].minX;
             map.faceOffsetY[face] = layout.y[r] - rects[r].minY;
         }
     }
-    out.images.push_back({"atlas", ComposeAtlas(layout, rects, rectPages, kAtlasGutter)});
+    out.images.push_back(MakeImage("atlas", AtlasKey(rects), pages.Shared(), [&] {
+        std::vector<const RgbaImage*> rectPages;
+        for (const PageRect& rect : rects) {
+            rectPages.push_back(pages.Find(rect.page));
+        }
+        return ComposeAtlas(layout, rects, rectPages);
+    }));
     return map;
 }
 
@@ -233,10 +266,15 @@ bool ReadPagePicture(const trLevel& level, uint32_t page, RgbaImage& picture) {
 
 ExportMesh PrepareExportMesh(const trLevel& level, const trMesh& mesh, std::string name,
                              const ExportOptions& options) {
+    return PrepareExportMesh(level, mesh, std::move(name), options, nullptr);
+}
+
+ExportMesh PrepareExportMesh(const trLevel& level, const trMesh& mesh, std::string name, const ExportOptions& options,
+                             PictureCache* cache) {
     ExportMesh out;
     out.name = std::move(name);
     const MeshTriangles faces = CollectTriangles(mesh, level);
-    PageCache pages(level);
+    PageCache pages(level, cache);
     const TexelMap texels = options.atlas ? BuildAtlas(faces, pages, out) : TexelMap{};
     const std::vector<std::array<float, 3>> normals = RotatedNormals(mesh);
 
@@ -251,7 +289,8 @@ ExportMesh PrepareExportMesh(const trLevel& level, const trMesh& mesh, std::stri
         } else if (page != nullptr) {
             const auto [entry, added] = pageImages.try_emplace(triangle.page, static_cast<int>(out.images.size()));
             if (added) {
-                out.images.push_back({"page " + std::to_string(triangle.page), *page});
+                std::string pageName = "page " + std::to_string(triangle.page);
+                out.images.push_back(MakeImage(pageName, pageName, cache, [page] { return *page; }));
             }
             image = entry->second;
         }

@@ -6,12 +6,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 struct trLevel;
 struct trMesh;
+class PictureCache;
 
 enum class ExportFormat { Glb, Gltf, Obj };
 
@@ -37,7 +39,13 @@ struct RgbaImage {
 
 struct ExportImage {
     std::string name;  // "page 3" or "atlas"; also the file name suffix
-    RgbaImage picture;
+    RgbaImage picture;  // empty when png is given
+    // The picture as PNG bytes, when a picture cache already holds them.
+    std::shared_ptr<const std::vector<uint8_t>> png;
+    // What the picture shows, the same for every mesh of the level that
+    // shows the same texels ("page 3", or the atlas's rectangles); the key
+    // under which a picture cache keeps its PNG bytes.
+    std::string key;
 };
 
 struct ExportMaterial {
@@ -79,6 +87,10 @@ constexpr int kAtlasGutter = 2;
 // atlas would exceed kMaxAtlasSide on a side.
 ExportMesh PrepareExportMesh(const trLevel& level, const trMesh& mesh, std::string name,
                              const ExportOptions& options);
+// The same with pages shared by the meshes of an export run: a picture
+// whose PNG bytes the cache holds comes as those bytes, not composed again.
+ExportMesh PrepareExportMesh(const trLevel& level, const trMesh& mesh, std::string name, const ExportOptions& options,
+                             PictureCache* cache);
 
 // The texture page with that number as an RGBA picture of 256 x 256, from
 // the level's 32-bit tiles; false when the level holds no such whole tile.

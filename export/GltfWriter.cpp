@@ -87,7 +87,7 @@ void SetBounds(tinygltf::Accessor& accessor, const std::vector<std::array<float,
 }
 
 void AddImages(tinygltf::Model& model, BufferBuilder& buffer, const ExportMesh& mesh,
-               const std::vector<std::vector<uint8_t>>& pngs, const std::vector<std::string>& imageUris) {
+               const std::vector<std::span<const uint8_t>>& pngs, const std::vector<std::string>& imageUris) {
     tinygltf::Sampler sampler;
     sampler.magFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
     sampler.minFilter = TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR;
@@ -139,6 +139,11 @@ void Check(bool written, const std::filesystem::path& file) {
 }  // namespace
 
 tinygltf::Model BuildGltfModel(const ExportMesh& mesh, const std::vector<std::vector<uint8_t>>& pngs,
+                               const std::vector<std::string>& imageUris) {
+    return BuildGltfModel(mesh, std::vector<std::span<const uint8_t>>(pngs.begin(), pngs.end()), imageUris);
+}
+
+tinygltf::Model BuildGltfModel(const ExportMesh& mesh, const std::vector<std::span<const uint8_t>>& pngs,
                                const std::vector<std::string>& imageUris) {
     tinygltf::Model model;
     model.asset.version = "2.0";

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@
 // mesh.images[i]); with imageUris empty they go in buffer 0 too (for .glb),
 // otherwise image i refers to the file imageUris[i] (for .gltf).
 tinygltf::Model BuildGltfModel(const ExportMesh& mesh, const std::vector<std::vector<uint8_t>>& pngs,
+                               const std::vector<std::string>& imageUris);
+// The same with the PNG bytes given as views (no copy before the buffer's).
+tinygltf::Model BuildGltfModel(const ExportMesh& mesh, const std::vector<std::span<const uint8_t>>& pngs,
                                const std::vector<std::string>& imageUris);
 
 // Writes the model as one binary .glb file. Throws ExportError on failure.

@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <memory>
 #include <optional>
+#include <span>
 #include <thread>
 
 #include "export/GltfWriter.h"
 #include "export/ObjWriter.h"
+#include "export/PictureCache.h"
 #include "export/Png.h"
 #include "level/Lista_Mesh.h"
 
@@ -57,7 +60,7 @@ private:
     fs::path path_;
 };
 
-void WriteBytes(const fs::path& file, const std::vector<uint8_t>& bytes) {
+void WriteBytes(const fs::path& file, std::span<const uint8_t> bytes) {
     std::ofstream out(file, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
@@ -65,6 +68,25 @@ void WriteBytes(const fs::path& file, const std::vector<uint8_t>& bytes) {
         throw ExportError("cannot write " + file.string());
     }
 }
+
+// One staging folder for the files of the meshes one thread exports, made
+// when the first mesh needs it (a failure is retried by the next); removed
+// with the object. Threads have their own, so that a mesh listed twice is
+// never written by two threads into the same staging file.
+class StagingOnDemand {
+public:
+    explicit StagingOnDemand(fs::path destination) : destination_(std::move(destination)) {}
+    const StagingFolder& Get() {
+        if (!staging_) {
+            staging_.emplace(destination_);
+        }
+        return *staging_;
+    }
+
+private:
+    fs::path destination_;
+    std::optional<StagingFolder> staging_;
+};
 
 // "page 3" becomes "objeto_0007_page3.png".
 std::string PictureFileName(const std::string& stem, const std::string& imageName) {
@@ -76,10 +98,21 @@ std::string PictureFileName(const std::string& stem, const std::string& imageNam
 // Writes the files of one mesh into the staging folder and returns their
 // names, the main file last.
 std::vector<std::string> WriteMeshFiles(const ExportMesh& mesh, const StagingFolder& staging, const std::string& stem,
-                                        const std::string& mainFile, ExportFormat format) {
-    std::vector<std::vector<uint8_t>> pngs;
+                                        const std::string& mainFile, ExportFormat format, PictureCache* cache) {
+    // Each picture's PNG bytes: shared with other meshes, or encoded here.
+    std::vector<std::shared_ptr<const std::vector<uint8_t>>> encoded;
     for (const ExportImage& image : mesh.images) {
-        pngs.push_back(EncodePng(image.picture));
+        if (image.png != nullptr) {
+            encoded.push_back(image.png);
+        } else if (cache != nullptr) {
+            encoded.push_back(cache->KeepPng(image.key, EncodePng(image.picture)));
+        } else {
+            encoded.push_back(std::make_shared<const std::vector<uint8_t>>(EncodePng(image.picture)));
+        }
+    }
+    std::vector<std::span<const uint8_t>> pngs;
+    for (const auto& bytes : encoded) {
+        pngs.emplace_back(*bytes);
     }
     if (format == ExportFormat::Glb) {
         SaveGlb(BuildGltfModel(mesh, pngs, {}), staging.File(mainFile));
@@ -145,8 +178,11 @@ std::string ExportExtension(ExportFormat format) {
     return ".glb";
 }
 
-MeshExportResult ExportMeshToFile(const ExportSource& source, int mesh, const fs::path& file,
-                                  const ExportOptions& options) {
+namespace {
+
+// Exports one mesh through a staging folder beside file.
+MeshExportResult ExportMeshStaged(const ExportSource& source, int mesh, const fs::path& file,
+                                  const ExportOptions& options, PictureCache* cache, StagingOnDemand& staging) {
     MeshExportResult result;
     result.mesh = mesh;
     try {
@@ -157,17 +193,16 @@ MeshExportResult ExportMeshToFile(const ExportSource& source, int mesh, const fs
         const auto index = static_cast<std::size_t>(mesh);
         const std::vector<MeshUser>& users = index < source.users.size() ? source.users[index] : kNoUsers;
         const ExportMesh prepared =
-            PrepareExportMesh(*source.level, *source.meshes[index], ExportMeshName(mesh, users), options);
+            PrepareExportMesh(*source.level, *source.meshes[index], ExportMeshName(mesh, users), options, cache);
         if (prepared.TriangleCount() == 0) {
             result.status = MeshExportStatus::Skipped;
             result.message = "Objeto:" + std::to_string(mesh) + " has no faces";
             return result;
         }
-        const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-        StagingFolder staging(folder);
-        const std::vector<std::string> names = WriteMeshFiles(prepared, staging, file.stem().string(),
-                                                              file.filename().string(), options.format);
-        result.files = staging.Commit(names);
+        const StagingFolder& folder = staging.Get();
+        const std::vector<std::string> names = WriteMeshFiles(prepared, folder, file.stem().string(),
+                                                              file.filename().string(), options.format, cache);
+        result.files = folder.Commit(names);
         result.status = MeshExportStatus::Written;
     } catch (const std::bad_alloc&) {
         result.status = MeshExportStatus::Failed;
@@ -179,6 +214,14 @@ MeshExportResult ExportMeshToFile(const ExportSource& source, int mesh, const fs
     return result;
 }
 
+}  // namespace
+
+MeshExportResult ExportMeshToFile(const ExportSource& source, int mesh, const fs::path& file,
+                                  const ExportOptions& options, PictureCache* cache) {
+    StagingOnDemand staging(file.has_parent_path() ? file.parent_path() : fs::path("."));
+    return ExportMeshStaged(source, mesh, file, options, cache, staging);
+}
+
 std::vector<MeshExportResult> ExportMeshes(const ExportSource& source, const std::vector<int>& meshes,
                                            const fs::path& folder, const ExportOptions& options,
                                            const BatchControl& control) {
@@ -188,7 +231,14 @@ std::vector<MeshExportResult> ExportMeshes(const ExportSource& source, const std
     std::atomic<std::size_t> next{0};
     std::mutex reportMutex;
     std::size_t done = 0;
+    std::optional<PictureCache> pictures;
+    if (source.level != nullptr) {
+        pictures.emplace(*source.level);
+    }
     auto work = [&] {
+        // A staging folder per thread for the whole run: one made and
+        // removed per mesh costs about as much as writing the mesh's files.
+        StagingOnDemand staging(folder);
         for (;;) {
             if (control.cancel != nullptr && control.cancel->load()) {
                 return;
@@ -199,7 +249,8 @@ std::vector<MeshExportResult> ExportMeshes(const ExportSource& source, const std
             }
             const int mesh = meshes[slot];
             MeshExportResult result =
-                ExportMeshToFile(source, mesh, folder / (ExportFileStem(mesh) + ExportExtension(options.format)), options);
+                ExportMeshStaged(source, mesh, folder / (ExportFileStem(mesh) + ExportExtension(options.format)), options,
+                                 pictures ? &*pictures : nullptr, staging);
             std::lock_guard lock(reportMutex);
             results[slot] = std::move(result);
             ++done;

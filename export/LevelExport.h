@@ -16,6 +16,7 @@
 #include "level/LevelObjects.h"
 
 class Lista_Mesh;
+class PictureCache;
 struct trLevel;
 struct trMesh;
 
@@ -48,9 +49,10 @@ struct MeshExportResult {
 
 // Exports one mesh to file; the companion files (.bin, .mtl, PNG pictures)
 // go into the same folder, named after the file's stem. A mesh without
-// faces is skipped.
+// faces is skipped. A picture cache of the source's level, when given,
+// shares pages and PNG bytes with the other meshes of the run.
 MeshExportResult ExportMeshToFile(const ExportSource& source, int mesh, const std::filesystem::path& file,
-                                  const ExportOptions& options);
+                                  const ExportOptions& options, PictureCache* cache = nullptr);
 
 struct BatchControl {
     // Called once per mesh as it finishes, one call at a time, from the
@@ -62,7 +64,8 @@ struct BatchControl {
 };
 
 // Exports each listed mesh into folder (created if needed) as
-// ExportFileStem(mesh) + the format's extension. Returns the results of
+// ExportFileStem(mesh) + the format's extension; each page and each
+// distinct atlas is encoded once for the whole run. Returns the results of
 // the meshes that were exported or skipped, in list order; meshes not
 // started because of cancellation have none.
 std::vector<MeshExportResult> ExportMeshes(const ExportSource& source, const std::vector<int>& meshes,

@@ -2,6 +2,7 @@
 // say what uses each mesh, OBJ reads back through a library parser, a
 // cancelled batch leaves only whole files, and a damaged level ends cleanly.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <tiny_gltf.h>
 #include <tiny_obj_loader.h>
 
@@ -113,6 +114,61 @@ TEST(ExportFilesTest, TheGltfValidatorReportsNoErrorAndNoWarning) {
         }
         const std::vector<std::string> entries = folder.Entries();
         EXPECT_EQ(std::set<std::string>(entries.begin(), entries.end()), written);
+    }
+}
+
+// A PNG file's pixels as 8-bit RGBA, through libpng; empty when it cannot
+// be read.
+RgbaImage DecodePng(const fs::path& file) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    RgbaImage picture;
+    if (png_image_begin_read_from_file(&image, file.c_str()) == 0) {
+        return picture;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    picture.pixels.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr) == 0) {
+        return {};
+    }
+    picture.width = int(image.width);
+    picture.height = int(image.height);
+    return picture;
+}
+
+TEST(ExportFilesTest, PicturesSharedByMeshesDecodeToTheTexelsOfEachMesh) {
+    // Meshes 0 and 1 use the same pages and rectangles, so a batch encodes
+    // each page, and their atlas, once and writes the same bytes for both;
+    // mesh 2 uses other rectangles of page 0 only.
+    LevelDescription description = SampleLevel();
+    for (auto& quad : description.meshes[2].quads) {
+        quad.texture = 0;
+    }
+    for (auto& triangle : description.meshes[2].triangles) {
+        triangle.texture = 2;
+    }
+    LoadedLevel loaded(description);
+    for (bool atlas : {false, true}) {
+        SCOPED_TRACE(atlas ? "atlas" : "pages");
+        ExportFolder folder;
+        ExportOptions options;
+        options.format = ExportFormat::Gltf;
+        options.atlas = atlas;
+        const auto results = ExportMeshes(loaded.source, {0, 1, 2}, folder.path(), options, {});
+        ASSERT_EQ(results.size(), 3u);
+        for (int mesh = 0; mesh < 3; ++mesh) {
+            ASSERT_EQ(results[mesh].status, MeshExportStatus::Written) << results[mesh].message;
+            const ExportMesh alone = PrepareExportMesh(*loaded.level, loaded.Mesh(mesh), "m", options);
+            ASSERT_EQ(alone.images.size(), atlas || mesh == 2 ? 1u : 2u);
+            for (const ExportImage& image : alone.images) {
+                std::string suffix = image.name;
+                suffix.erase(std::remove(suffix.begin(), suffix.end(), ' '), suffix.end());
+                const RgbaImage decoded = DecodePng(folder.path() / (ExportFileStem(mesh) + "_" + suffix + ".png"));
+                EXPECT_EQ(decoded.width, image.picture.width) << image.name;
+                EXPECT_EQ(decoded.height, image.picture.height) << image.name;
+                EXPECT_TRUE(decoded.pixels == image.picture.pixels) << "mesh " << mesh << ", " << image.name;
+            }
+        }
     }
 }
 
