@@ -194,7 +194,8 @@ std::vector<int> AddPartMeshes(tinygltf::Model& gltf, const trLevel& level, cons
             if (prepared.TriangleCount() > 0) {
                 // Pictures by reference here: AppendMesh writes each one once.
                 const std::vector<std::string> placeholders(prepared.images.size());
-                index = AppendMesh(gltf, BuildGltfModel(prepared, {}, placeholders), prepared, pictures);
+                index = AppendMesh(gltf, BuildGltfModel(prepared, std::vector<std::span<const uint8_t>>{}, placeholders),
+                                   prepared, pictures);
             }
             found = converted.emplace(listMesh, index).first;
         }
