@@ -50,7 +50,6 @@ void KeepHeapBetweenOpens() {
     static const bool kept = [] {
         mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargestHeapBlock));
         mallopt(M_TRIM_THRESHOLD, INT_MAX);
-        mallopt(M_ARENA_MAX, 1);
 #if !defined(__SANITIZE_ADDRESS__)
         // The sanitizers' allocator ignores all of this and would only pay
         // for the blocks' bookkeeping.

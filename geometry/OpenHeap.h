@@ -7,9 +7,11 @@
 // - freed heap memory is kept in the process instead of being given back,
 //   and blocks up to 32 MiB (texture tiles, pages) come from the heap instead
 //   of fresh mappings, so each open reuses the pages of the one before;
-// - every thread allocates from that one heap (the mesh list is filled on two);
 // - the heap is grown ahead by kHugePageHeapBytes, untouched, and the kernel
 //   asked to back that range with transparent huge pages.
+// The thread that helps fill the mesh list keeps an arena of its own: with
+// one arena for both, the two threads would queue for its lock at every
+// polygon.
 // Larger blocks (arrays a damaged file may declare) are still mapped lazily
 // and given back on release.
 #pragma once
