@@ -19,17 +19,7 @@ public:
     }
 
     int AddView(const void* data, std::size_t bytes, int target) {
-        std::vector<unsigned char>& buffer = model_.buffers[0].data;
-        buffer.resize((buffer.size() + 3) / 4 * 4, 0);
-        tinygltf::BufferView view;
-        view.buffer = 0;
-        view.byteOffset = buffer.size();
-        view.byteLength = bytes;
-        view.target = target;
-        const auto* first = static_cast<const unsigned char*>(data);
-        buffer.insert(buffer.end(), first, first + bytes);
-        model_.bufferViews.push_back(view);
-        return static_cast<int>(model_.bufferViews.size()) - 1;
+        return AppendBufferView(model_, data, bytes, target);
     }
 
     template <std::size_t N>
@@ -137,6 +127,23 @@ void Check(bool written, const std::filesystem::path& file) {
 }
 
 }  // namespace
+
+int AppendBufferView(tinygltf::Model& model, const void* data, std::size_t bytes, int target) {
+    if (model.buffers.empty()) {
+        model.buffers.emplace_back();
+    }
+    std::vector<unsigned char>& buffer = model.buffers[0].data;
+    buffer.resize((buffer.size() + 3) / 4 * 4, 0);
+    tinygltf::BufferView view;
+    view.buffer = 0;
+    view.byteOffset = buffer.size();
+    view.byteLength = bytes;
+    view.target = target;
+    const auto* first = static_cast<const unsigned char*>(data);
+    buffer.insert(buffer.end(), first, first + bytes);
+    model.bufferViews.push_back(view);
+    return static_cast<int>(model.bufferViews.size()) - 1;
+}
 
 tinygltf::Model BuildGltfModel(const ExportMesh& mesh, const std::vector<std::vector<uint8_t>>& pngs,
                                const std::vector<std::string>& imageUris) {

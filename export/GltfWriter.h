@@ -24,6 +24,11 @@ tinygltf::Model BuildGltfModel(const ExportMesh& mesh, const std::vector<std::ve
 tinygltf::Model BuildGltfModel(const ExportMesh& mesh, const std::vector<std::span<const uint8_t>>& pngs,
                                const std::vector<std::string>& imageUris);
 
+// Appends bytes to buffer 0 (made when missing) in a view of their own that
+// starts on a 4-byte boundary, with the given target (0: none); returns the
+// view's index.
+int AppendBufferView(tinygltf::Model& model, const void* data, std::size_t bytes, int target = 0);
+
 // Writes the model as one binary .glb file. Throws ExportError on failure.
 void SaveGlb(const tinygltf::Model& model, const std::filesystem::path& file);
 

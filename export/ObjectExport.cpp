@@ -43,21 +43,6 @@ std::array<double, 3> GltfTranslation(const Vector3d& t, double scale) {
     return {t.x * scale, -t.y * scale, -t.z * scale};
 }
 
-// Appends bytes to buffer 0 in a view of their own, on a 4-byte boundary;
-// returns the view.
-int AddView(tinygltf::Model& model, const void* data, std::size_t bytes) {
-    std::vector<unsigned char>& buffer = model.buffers[0].data;
-    buffer.resize((buffer.size() + 3) / 4 * 4, 0);
-    tinygltf::BufferView view;
-    view.buffer = 0;
-    view.byteOffset = buffer.size();
-    view.byteLength = bytes;
-    const auto* first = static_cast<const unsigned char*>(data);
-    buffer.insert(buffer.end(), first, first + bytes);
-    model.bufferViews.push_back(view);
-    return static_cast<int>(model.bufferViews.size()) - 1;
-}
-
 // The pictures of the file, each written once (image and texture) however
 // many parts show it: the parts of an object mostly share their pages.
 class SharedPictures {
@@ -75,7 +60,7 @@ public:
         tinygltf::Image image;
         image.name = picture.name;
         image.mimeType = "image/png";
-        image.bufferView = AddView(into, png.data(), png.size());
+        image.bufferView = AppendBufferView(into, png.data(), png.size());
         into.images.push_back(std::move(image));
         tinygltf::Texture texture;
         texture.source = static_cast<int>(into.images.size()) - 1;
@@ -167,7 +152,7 @@ int AppendMesh(tinygltf::Model& into, const tinygltf::Model& from, const ExportM
 // Float data in its own view of buffer 0 (no target: animation data).
 int AddFloats(tinygltf::Model& model, const std::vector<float>& values, int type, std::size_t count) {
     tinygltf::Accessor accessor;
-    accessor.bufferView = AddView(model, values.data(), values.size() * sizeof(float));
+    accessor.bufferView = AppendBufferView(model, values.data(), values.size() * sizeof(float));
     accessor.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
     accessor.count = count;
     accessor.type = type;

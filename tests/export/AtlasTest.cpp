@@ -55,16 +55,21 @@ LevelDescription AtlasLevel() {
     return level;
 }
 
+// Mesh 0 of the atlas level, prepared with an atlas.
+ExportMesh AtlasLevelMesh() {
+    LoadedLevel loaded(AtlasLevel());
+    ExportOptions options;
+    options.atlas = true;
+    return PrepareExportMesh(*loaded.level, loaded.Mesh(0), "m", options);
+}
+
 uint32_t AtlasTexel(const RgbaImage& atlas, int x, int y) {
     const uint8_t* p = &atlas.pixels[(std::size_t(y) * atlas.width + x) * 4];
     return uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
 }
 
 TEST(AtlasTest, HoldsEveryUsedRectangleExactlyWithItsGutterAndCoordinatesLandOnTheSameTexels) {
-    LoadedLevel loaded(AtlasLevel());
-    ExportOptions options;
-    options.atlas = true;
-    const ExportMesh mesh = PrepareExportMesh(*loaded.level, loaded.Mesh(0), "m", options);
+    const ExportMesh mesh = AtlasLevelMesh();
     ASSERT_EQ(mesh.images.size(), 1u);
     const RgbaImage& atlas = mesh.images[0].picture;
     // Power-of-two sides, far smaller than the three pages it draws from.
@@ -168,10 +173,7 @@ void ExpectNoBleedAtAnyMipLevel(const RgbaImage& atlas, const PlacedRect& rect, 
 }
 
 TEST(AtlasTest, NoNeighbourBleedsIntoARectangleAtAnyMipLevel) {
-    LoadedLevel loaded(AtlasLevel());
-    ExportOptions options;
-    options.atlas = true;
-    const ExportMesh mesh = PrepareExportMesh(*loaded.level, loaded.Mesh(0), "m", options);
+    const ExportMesh mesh = AtlasLevelMesh();
     ASSERT_EQ(mesh.images.size(), 1u);
     const RgbaImage& atlas = mesh.images[0].picture;
     const std::vector<std::array<int, 2>> origins = RectOrigins(mesh, atlas);
