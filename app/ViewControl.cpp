@@ -110,7 +110,7 @@ bool PanelCameraInput::MouseMove(TShiftState shift, int x, int y, int panelWidth
     if (drag == Drag::Orbit) {
         // Dragging right turns the model's front to the right; dragging
         // down raises the camera to look down on it.
-        control.Orbit(-static_cast<float>(dx) * kTurnPerPixel, static_cast<float>(dy) * kTurnPerPixel);
+        control.Orbit(static_cast<float>(dx) * kTurnPerPixel, static_cast<float>(dy) * kTurnPerPixel);
     } else {
         control.Pan(static_cast<float>(dx) / static_cast<float>(std::max(1, panelWidth)),
                     static_cast<float>(dy) / static_cast<float>(std::max(1, panelHeight)));
@@ -143,7 +143,7 @@ bool PanelCameraInput::KeyDown(unsigned short key, TShiftState shift) {
         if (pan) {
             control.Pan(arrow.across * kPanPerKey, arrow.down * kPanPerKey);
         } else {
-            control.Orbit(-arrow.across * kTurnPerKey, arrow.down * kTurnPerKey);
+            control.Orbit(arrow.across * kTurnPerKey, arrow.down * kTurnPerKey);
         }
         return true;
     }

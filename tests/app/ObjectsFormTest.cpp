@@ -177,8 +177,9 @@ TEST_F(ObjectsFormTest, TheViewIsSteeredLikeTheMainPanelAndFramingRestoresIt) {
         std::function<void(const QImage&, const QRect&)> expect;
     };
     // Turned about the vertical axis: narrower, with the side named nearer
-    // (taller) than the other. The camera goes round the way the mouse
-    // moves, or the arrow points.
+    // (taller) than the other. The model turns the way the mouse moves, or
+    // the arrow points, as if held: its front goes right, its left side
+    // comes nearer.
     const auto turned = [&](bool rightNearer) {
         return [&, rightNearer](const QImage& shown, const QRect& drawn) {
             EXPECT_LT(drawn.width(), before.width() * 95 / 100);
@@ -210,10 +211,10 @@ TEST_F(ObjectsFormTest, TheViewIsSteeredLikeTheMainPanelAndFramingRestoresIt) {
     };
     const int panStep = static_cast<int>(panel.width() * PanelCameraInput::kPanPerKey);
     const Input inputs[] = {
-        {"left-drag right", [&] { Drag(panel, Qt::LeftButton, {100, 200}, {160, 200}); }, turned(true)},
-        {"right arrow", pressed(Qt::Key_Right, 6), turned(true)},
-        {"left-drag left", [&] { Drag(panel, Qt::LeftButton, {160, 200}, {100, 200}); }, turned(false)},
-        {"left arrow", pressed(Qt::Key_Left, 6), turned(false)},
+        {"left-drag right", [&] { Drag(panel, Qt::LeftButton, {100, 200}, {160, 200}); }, turned(false)},
+        {"right arrow", pressed(Qt::Key_Right, 6), turned(false)},
+        {"left-drag left", [&] { Drag(panel, Qt::LeftButton, {160, 200}, {100, 200}); }, turned(true)},
+        {"left arrow", pressed(Qt::Key_Left, 6), turned(true)},
         {"left-drag down looks down on it",
          [&] { Drag(panel, Qt::LeftButton, {200, 100}, {200, 160}); },
          [&](const QImage& shown, const QRect& drawn) {
