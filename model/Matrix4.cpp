@@ -31,35 +31,27 @@ Matrix4 Matrix4::Translation(double x, double y, double z) {
     return t;
 }
 
-Matrix4 Matrix4::RotationX(uint32_t steps) {
+namespace {
+
+// A rotation by steps in the plane of axes `from` and `to`, turning `from`
+// towards `to`.
+Matrix4 PlaneRotation(int from, int to, uint32_t steps) {
     const auto [s, c] = SinCosOfSteps(steps);
     Matrix4 r;
-    r.At(1, 1) = c;
-    r.At(1, 2) = -s;
-    r.At(2, 1) = s;
-    r.At(2, 2) = c;
+    r.At(from, from) = c;
+    r.At(from, to) = -s;
+    r.At(to, from) = s;
+    r.At(to, to) = c;
     return r;
 }
 
-Matrix4 Matrix4::RotationY(uint32_t steps) {
-    const auto [s, c] = SinCosOfSteps(steps);
-    Matrix4 r;
-    r.At(0, 0) = c;
-    r.At(0, 2) = s;
-    r.At(2, 0) = -s;
-    r.At(2, 2) = c;
-    return r;
-}
+}  // namespace
 
-Matrix4 Matrix4::RotationZ(uint32_t steps) {
-    const auto [s, c] = SinCosOfSteps(steps);
-    Matrix4 r;
-    r.At(0, 0) = c;
-    r.At(0, 1) = -s;
-    r.At(1, 0) = s;
-    r.At(1, 1) = c;
-    return r;
-}
+Matrix4 Matrix4::RotationX(uint32_t steps) { return PlaneRotation(1, 2, steps); }
+
+Matrix4 Matrix4::RotationY(uint32_t steps) { return PlaneRotation(2, 0, steps); }
+
+Matrix4 Matrix4::RotationZ(uint32_t steps) { return PlaneRotation(0, 1, steps); }
 
 Matrix4 Matrix4::operator*(const Matrix4& right) const {
     Matrix4 product;

@@ -2,6 +2,7 @@
 // load noticed after it.
 #pragma once
 
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -22,3 +23,17 @@ std::string DamageLine(const trLevel& level);
 // The exit status of a command that listed what it could read: kExitOk for a
 // whole level; kExitDamaged, after one line on stderr naming the damage.
 int ExitStatusAfterReport(const trLevel& level, const std::string& path);
+
+// Prints a listing command's report to stdout, as JSON or through printText,
+// then gives ExitStatusAfterReport.
+template <class Report>
+int PrintReport(const Report& report, bool json, void (*printText)(const Report&, std::ostream&),
+                const trLevel& level, const std::string& path) {
+    if (json) {
+        std::cout << report.dump(2) << '\n';
+    } else {
+        printText(report, std::cout);
+    }
+    std::cout.flush();
+    return ExitStatusAfterReport(level, path);
+}

@@ -188,11 +188,5 @@ int RunInfo(const InfoOptions& options) {
         throw ToolError("cannot open " + options.file);
     }
     const Json report = DescribeLevel(*level, *opened);
-    if (options.json) {
-        std::cout << report.dump(2) << '\n';
-    } else {
-        PrintText(report, std::cout);
-    }
-    std::cout.flush();
-    return ExitStatusAfterReport(*level, options.file);
+    return PrintReport(report, options.json, PrintText, *level, options.file);
 }

@@ -81,11 +81,5 @@ int RunObjects(const ObjectsOptions& options) {
     const std::unique_ptr<Lista_Mesh> meshes = ParseSuppliedMeshes(*level);
     const ObjectLibrary library(*level);
     const Json report = DescribeObjects(library, meshes.get());
-    if (options.json) {
-        std::cout << report.dump(2) << '\n';
-    } else {
-        PrintText(report, std::cout);
-    }
-    std::cout.flush();
-    return ExitStatusAfterReport(*level, options.file);
+    return PrintReport(report, options.json, PrintText, *level, options.file);
 }
