@@ -164,9 +164,9 @@ TEST(ExportFilesTest, PicturesSharedByMeshesDecodeToTheTexelsOfEachMesh) {
                 std::string suffix = image.name;
                 suffix.erase(std::remove(suffix.begin(), suffix.end(), ' '), suffix.end());
                 const RgbaImage decoded = DecodePng(folder.path() / (ExportFileStem(mesh) + "_" + suffix + ".png"));
-                EXPECT_EQ(decoded.width, image.picture.width) << image.name;
-                EXPECT_EQ(decoded.height, image.picture.height) << image.name;
-                EXPECT_TRUE(decoded.pixels == image.picture.pixels) << "mesh " << mesh << ", " << image.name;
+                EXPECT_EQ(decoded.width, image.picture->width) << image.name;
+                EXPECT_EQ(decoded.height, image.picture->height) << image.name;
+                EXPECT_TRUE(decoded.pixels == image.picture->pixels) << "mesh " << mesh << ", " << image.name;
             }
         }
     }
