@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <numbers>
 #include <optional>
 
@@ -45,19 +46,28 @@ std::array<double, 3> GltfTranslation(const Vector3d& t, double scale) {
     return {v.x * scale, v.y * scale, v.z * scale};
 }
 
-// The glTF mesh of each part (-1: none), each level mesh added once however
-// many parts show it.
+// The glTF mesh of each part (-1: none). The parts' level meshes are
+// prepared together, so that with an atlas one picture holds the texture
+// areas of them all; each is added once however many parts show it.
 std::vector<int> AddPartMeshes(GltfSceneBuilder& builder, const trLevel& level, const Lista_Mesh* meshes,
                                const MoveableModel& model, const ExportOptions& options, Pictures& pictures) {
-    std::vector<int> parts;
+    std::map<int32_t, std::size_t> slots;  // list mesh -> its place in found
+    std::vector<const trMesh*> found;
+    std::vector<std::string> names;
     for (int32_t listMesh : model.meshes) {
         trMesh* mesh = nullptr;
-        if (meshes == nullptr || listMesh < 0 || meshes->GetMesh(listMesh, mesh) != 1) {
-            parts.push_back(-1);
-            continue;
+        if (meshes != nullptr && listMesh >= 0 && !slots.contains(listMesh) && meshes->GetMesh(listMesh, mesh) == 1) {
+            slots.emplace(listMesh, found.size());
+            found.push_back(mesh);
+            names.push_back("Objeto:" + std::to_string(listMesh));
         }
-        parts.push_back(builder.LevelMesh(listMesh, [&] {
-            return PrepareExportMesh(level, *mesh, "Objeto:" + std::to_string(listMesh), options, &pictures);
+    }
+    const std::vector<ExportMesh> prepared = PrepareExportMeshes(level, found, names, options, pictures);
+    std::vector<int> parts;
+    for (int32_t listMesh : model.meshes) {
+        const auto slot = slots.find(listMesh);
+        parts.push_back(slot == slots.end() ? -1 : builder.LevelMesh(listMesh, [&]() -> const ExportMesh& {
+            return prepared[slot->second];
         }));
     }
     return parts;
