@@ -2,7 +2,6 @@
 // say what uses each mesh, OBJ reads back through a library parser, a
 // cancelled batch leaves only whole files, and a damaged level ends cleanly.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <tiny_gltf.h>
 #include <tiny_obj_loader.h>
 
@@ -115,25 +114,6 @@ TEST(ExportFilesTest, TheGltfValidatorReportsNoErrorAndNoWarning) {
         const std::vector<std::string> entries = folder.Entries();
         EXPECT_EQ(std::set<std::string>(entries.begin(), entries.end()), written);
     }
-}
-
-// A PNG file's pixels as 8-bit RGBA, through libpng; empty when it cannot
-// be read.
-RgbaImage DecodePng(const fs::path& file) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    RgbaImage picture;
-    if (png_image_begin_read_from_file(&image, file.c_str()) == 0) {
-        return picture;
-    }
-    image.format = PNG_FORMAT_RGBA;
-    picture.pixels.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr) == 0) {
-        return {};
-    }
-    picture.width = int(image.width);
-    picture.height = int(image.height);
-    return picture;
 }
 
 TEST(ExportFilesTest, PicturesSharedByMeshesDecodeToTheTexelsOfEachMesh) {

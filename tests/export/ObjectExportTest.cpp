@@ -2,7 +2,6 @@
 // node transforms in frame 0 put every mesh vertex where the model library
 // poses it.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -266,23 +265,6 @@ LevelDescription AtlasObjectLevel() {
 // The texel of corner c of a rectangle: corners go round from (x0, y0).
 std::array<int, 2> CornerTexel(const PartRect& r, std::size_t corner) {
     return {corner == 0 || corner == 3 ? r.x0 : r.x1, corner < 2 ? r.y0 : r.y1};
-}
-
-RgbaImage DecodePng(const unsigned char* bytes, std::size_t size) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    RgbaImage picture;
-    if (png_image_begin_read_from_memory(&image, bytes, size) == 0) {
-        return picture;
-    }
-    image.format = PNG_FORMAT_RGBA;
-    picture.pixels.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr) == 0) {
-        return {};
-    }
-    picture.width = int(image.width);
-    picture.height = int(image.height);
-    return picture;
 }
 
 uint32_t AtlasTexel(const RgbaImage& atlas, int x, int y) {
