@@ -109,14 +109,11 @@ struct SharedAtlas {
 SharedAtlas BuildAtlas(const std::vector<MeshTriangles>& meshes, Pictures& pictures) {
     std::vector<PageRect> rects;
     for (const MeshTriangles& faces : meshes) {
-        for (const Triangle& triangle : faces.triangles) {
-            if (pictures.Page(triangle.page) != nullptr) {
-                rects.push_back(faces.faceRects[triangle.face]);
-            }
-        }
+        rects.insert(rects.end(), faces.faceRects.begin(), faces.faceRects.end());
     }
     std::sort(rects.begin(), rects.end());
     rects.erase(std::unique(rects.begin(), rects.end()), rects.end());
+    std::erase_if(rects, [&pictures](const PageRect& rect) { return pictures.Page(rect.page) == nullptr; });
     SharedAtlas atlas;
     if (rects.empty()) {
         atlas.texels.resize(meshes.size());
@@ -195,31 +192,40 @@ private:
 };
 
 // The picture each triangle shows, as an index into out.images: the atlas
-// or its page, added on first use; -1 for a missing page.
+// or its page, added on first use; -1 for a missing page. Each page is
+// looked up in the shared cache once per mesh.
 class ImageTable {
 public:
     ImageTable(Pictures& pictures, const std::optional<ExportImage>* atlas) : pictures_(pictures), atlas_(atlas) {}
     int Find(uint32_t page, ExportMesh& out) {
-        SharedPicture picture = pictures_.Page(page);
-        if (picture == nullptr) {
-            return -1;
-        }
-        const auto [entry, added] = indices_.try_emplace(atlas_ != nullptr ? kAtlas : int64_t{page},
-                                                         static_cast<int>(out.images.size()));
-        if (added && atlas_ != nullptr) {
-            out.images.push_back(atlas_->value());
-        } else if (added) {
-            out.images.push_back(
-                pictures_.Image("page " + std::to_string(page), PageKey(page), [&picture] { return picture; }));
+        const auto [entry, added] = pages_.try_emplace(page, -1);
+        if (added) {
+            if (SharedPicture picture = pictures_.Page(page)) {
+                entry->second = Add(page, std::move(picture), out);
+            }
         }
         return entry->second;
     }
 
 private:
-    static constexpr int64_t kAtlas = -1;
+    int Add(uint32_t page, SharedPicture picture, ExportMesh& out) {
+        if (atlas_ != nullptr && atlasImage_ >= 0) {
+            return atlasImage_;
+        }
+        if (atlas_ != nullptr) {
+            out.images.push_back(atlas_->value());
+            atlasImage_ = static_cast<int>(out.images.size()) - 1;
+            return atlasImage_;
+        }
+        out.images.push_back(
+            pictures_.Image("page " + std::to_string(page), PageKey(page), [&picture] { return picture; }));
+        return static_cast<int>(out.images.size()) - 1;
+    }
+
     Pictures& pictures_;
     const std::optional<ExportImage>* atlas_;
-    std::map<int64_t, int> indices_;
+    std::map<uint32_t, int> pages_;
+    int atlasImage_ = -1;
 };
 
 // Fills out's vertices, primitives, materials and images from the mesh's
