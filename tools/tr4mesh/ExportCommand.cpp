@@ -12,7 +12,6 @@
 #include "tools/tr4mesh/Commands.h"
 #include "tools/tr4mesh/FileChecks.h"
 
-
 namespace {
 
 constexpr int kBarWidth = 40;

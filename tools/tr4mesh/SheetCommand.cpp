@@ -1,8 +1,9 @@
 // tr4mesh sheet: a contact sheet of every mesh of a level. Each mesh is
-// seen from a three-quarter view (turned and from above, so that no mesh is
-// seen exactly end-on), framed whole and centred in its cell, drawn through
-// the software Direct3D on two threads, each with its own device and copy of
-// the level, and labelled "Objeto:N" under it.
+// seen from a three-quarter view (turned and from above, so that a mesh
+// along an axis, such as an open tube, is not seen end-on), framed whole and
+// centred in its cell, drawn through the software Direct3D on two threads,
+// each with its own device and copy of the level, and labelled "Objeto:N"
+// under it.
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
