@@ -49,13 +49,13 @@ std::array<double, 3> HalfExtents(const Bounds& box) {
 // tangent: s * |lateral| <= tangent * (distance + s * depth).
 double LateralScaleLimit(double lateral, double depth, double tangent) {
     const double need = std::fabs(lateral) - tangent * depth;
-    return need > 0.0 ? tangent * kFramedEyeDistance / need : std::numeric_limits<double>::infinity();
+    return need > 0.0 ? tangent * kEyeDistance / need : std::numeric_limits<double>::infinity();
 }
 
 // The largest scale that keeps the point at least half the eye distance
 // from the eye, well inside the near plane and without steep perspective.
 double NearScaleLimit(double depth) {
-    return depth < 0.0 ? kFramedEyeDistance / (2.0 * -depth) : std::numeric_limits<double>::infinity();
+    return depth < 0.0 ? kEyeDistance / (2.0 * -depth) : std::numeric_limits<double>::infinity();
 }
 
 }  // namespace
@@ -108,7 +108,7 @@ ViewFrame FrameBounds(const Bounds& modelBounds, const ProjectionParameters& pro
 ViewFrame FrameBoundsAt(const Bounds& modelBounds, const ProjectionParameters& projection, int panelWidth,
                         int panelHeight, ViewAngle angle) {
     ViewFrame frame;
-    frame.camera.eye = {0.0f, kFramedEyeDistance * std::sin(angle.tilt), kFramedEyeDistance * std::cos(angle.tilt)};
+    frame.camera.eye = {0.0f, kEyeDistance * std::sin(angle.tilt), kEyeDistance * std::cos(angle.tilt)};
     frame.camera.target = {0.0f, 0.0f, 0.0f};
     frame.placement.pivot = modelBounds.Centre();
 

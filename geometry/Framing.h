@@ -87,7 +87,7 @@ struct ViewAngle {
 constexpr ViewAngle kThreeQuarterView{0.785398163f, 0.523598776f};
 
 // Frames a model whose points lie in modelBounds, seen from angle, for a
-// panel of the given size in pixels. The camera is kFramedEyeDistance from
+// panel of the given size in pixels. The camera is kEyeDistance from
 // the origin, raised by angle.tilt, looking at it, up +y; the box centre is
 // the pivot and sits at the origin; the scale makes the eight corners of the
 // box, turned by angle.turn, lie inside the view with the margin of
