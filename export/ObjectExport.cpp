@@ -142,15 +142,7 @@ void ExportObjectToFile(const trLevel& level, const Lista_Mesh* meshes, const Ob
     if (options.format == ExportFormat::Obj) {
         throw ExportError("objects export as glTF only (glb or gltf)");
     }
-    tinygltf::Model gltf = BuildObjectModel(level, meshes, library, model, options, pictures);
-    if (options.format == ExportFormat::Glb) {
-        SaveGlb(gltf, file);
-        return;
-    }
-    if (!gltf.buffers.empty()) {
-        gltf.buffers[0].uri = file.stem().string() + ".bin";
-    }
-    SaveGltf(gltf, file);
+    SaveModelFile(BuildObjectModel(level, meshes, library, model, options, pictures), file, options.format);
 }
 
 std::string ObjectFileStem(uint32_t objectID) {

@@ -33,7 +33,8 @@ tinygltf::Model BuildObjectModel(const trLevel& level, const Lista_Mesh* meshes,
                                  Pictures* pictures = nullptr);
 
 // Writes the moveable as .glb, or as .gltf with a .bin of the same stem
-// (pictures inside the .bin). Throws ExportError for OBJ or a failed write.
+// (pictures inside the .bin), staged and renamed into place. Throws
+// ExportError for OBJ or a failed write.
 void ExportObjectToFile(const trLevel& level, const Lista_Mesh* meshes, const ObjectLibrary& library,
                         const MoveableModel& model, const std::filesystem::path& file, const ExportOptions& options,
                         Pictures* pictures = nullptr);
