@@ -274,24 +274,22 @@ template <Sampling kSampling, class Number>
     }
 }
 
-// The diffuse colour under the perspective-correct attributes, as one
-// X8R8G8B8 word: each channel rounded to the nearest and kept in 0..255.
-template <class Number>
-[[gnu::always_inline]] inline auto DiffuseColour(const Attributes<Number>& a) {
-    const Number w = 1.0f / a.iw;
-    auto channel = [&w](Number valueW) { return ToInts(Limit(valueW * w + 0.5f, 0.0f, 255.0f)); };
-    return channel(a.redW) << 16 | channel(a.greenW) << 8 | channel(a.blueW);
-}
+float ToFloats(int value) { return static_cast<float>(value); }
+Floats ToFloats(Ints value) { return __builtin_convertvector(value, Floats); }
 
-// A texel modulated by a diffuse colour, channel by channel: t x d / 255
-// times 2^shift, rounded to the nearest (255 being odd, no quotient ends in
-// a half) and clamped to 255. The result is opaque.
-uint32_t Modulate(uint32_t texel, uint32_t diffuse, uint32_t shift) {
-    auto channel = [&](int at) {
-        const uint32_t product = ((texel >> at) & 0xFFu) * ((diffuse >> at) & 0xFFu) << shift;
-        return std::min<uint32_t>((product + 127u) / 255u, 255u) << at;
+// Lit pixels: each channel of the texel times the perspective-correct
+// diffuse colour (kept in 0..255) times scale (1 / 255 or 2 / 255), rounded
+// to the nearest and clamped to 255; opaque. With whole-numbered colours no
+// exact product ends in a half, so float rounding cannot tip the result.
+template <class Number, class Integer>
+[[gnu::always_inline]] inline Integer LitColours(const Attributes<Number>& a, Integer texels, float scale) {
+    const Number w = 1.0f / a.iw;
+    auto channel = [&](Number valueW, int at) {
+        const Number diffuse = Limit(valueW * w, 0.0f, 255.0f);
+        const Number texel = ToFloats((texels >> at) & 0xFF);
+        return ToInts(Limit(texel * diffuse * scale + 0.5f, 0.0f, 255.0f)) << at;
     };
-    return 0xFF000000u | channel(16) | channel(8) | channel(0);
+    return channel(a.redW, 16) | channel(a.greenW, 8) | channel(a.blueW, 0) | static_cast<int>(0xFF000000u);
 }
 
 // Whether an alpha passes the alpha test's comparison (a D3DCMPFUNC).
@@ -320,7 +318,7 @@ bool AlphaPasses(uint32_t function, uint32_t alpha, uint32_t reference) {
 struct Paint {
     TextureView texture;
     AlphaTest alphaTest;
-    uint32_t lightShift = 0;  // lit pixels: 0 for t x d, 1 for 2 x t x d
+    float lightScale = 0.0f;  // lit pixels: 1 / 255 for t x d, 2 / 255 for 2 x t x d
 };
 
 // kAlphaTest: the texel's alpha is tested; a pixel that fails writes
@@ -332,7 +330,6 @@ struct Shader {
     static void Shade(uint32_t& colour, uint16_t* depth, const PixelAttributes& a, const Paint& paint) {
         int quantised = 0;
         int texel = 0;
-        uint32_t diffuse = 0;
         if constexpr (kDepth) {
             quantised = QuantiseDepth(a.z);
         }
@@ -340,9 +337,12 @@ struct Shader {
             texel = TexelIndex<kSampling>(a, paint.texture);
         }
         if constexpr (kLit) {
-            diffuse = static_cast<uint32_t>(DiffuseColour(a));
+            const auto texelValue = static_cast<int>(Texel(texel, paint));
+            WriteLit(colour, depth, quantised, static_cast<uint32_t>(LitColours(a, texelValue, paint.lightScale)),
+                     static_cast<uint32_t>(texelValue) >> 24, paint);
+        } else {
+            Write(colour, depth, quantised, texel, paint);
         }
-        Write(colour, depth, quantised, texel, diffuse, paint);
     }
 
     // The pixels of one row from left to right inclusive, kLanes at a time.
@@ -357,51 +357,81 @@ struct Shader {
                                         start.blueW + step.blueW * i};
             Ints quantised{};
             Ints texels{};
-            Ints diffuse{};
             if constexpr (kDepth) {
                 quantised = QuantiseDepth(at.z);
             }
             if constexpr (kSampling != Sampling::White) {
                 texels = TexelIndex<kSampling>(at, paint.texture);
             }
-            if constexpr (kLit) {
-                diffuse = DiffuseColour(at);
-            }
             const int lanes = static_cast<int>(std::min<int64_t>(kLanes, right - x + 1));
-            for (int lane = 0; lane < lanes; ++lane) {
-                Write(colour[x + lane], kDepth ? depth + x + lane : nullptr, quantised[lane], texels[lane],
-                      static_cast<uint32_t>(diffuse[lane]), paint);
+            if constexpr (kLit) {
+                // Every lane's texel index lies in the texture, so all four
+                // are read and lit together.
+                const Ints values = {static_cast<int>(Texel(texels[0], paint)), static_cast<int>(Texel(texels[1], paint)),
+                                     static_cast<int>(Texel(texels[2], paint)), static_cast<int>(Texel(texels[3], paint))};
+                const Ints lit = LitColours(at, values, paint.lightScale);
+                for (int lane = 0; lane < lanes; ++lane) {
+                    WriteLit(colour[x + lane], kDepth ? depth + x + lane : nullptr, quantised[lane],
+                             static_cast<uint32_t>(lit[lane]), static_cast<uint32_t>(values[lane]) >> 24, paint);
+                }
+            } else {
+                for (int lane = 0; lane < lanes; ++lane) {
+                    Write(colour[x + lane], kDepth ? depth + x + lane : nullptr, quantised[lane], texels[lane], paint);
+                }
             }
         }
+    }
+
+    static uint32_t Texel(int index, const Paint& paint) {
+        return kSampling == Sampling::White ? 0xFFFFFFFFu : paint.texture.texels[index];
     }
 
     // Depth test (less or equal), then the texel and the alpha test, then
     // the writes; the texture is read only for pixels that pass the depth
     // test.
-    static void Write(uint32_t& colour, uint16_t* depth, int quantised, int texelIndex, uint32_t diffuse,
-                      const Paint& paint) {
+    static void Write(uint32_t& colour, uint16_t* depth, int quantised, int texelIndex, const Paint& paint) {
+        if (!DepthPasses(depth, quantised)) {
+            return;
+        }
+        const uint32_t texel = Texel(texelIndex, paint);
+        if (AlphaTested(depth, quantised, texel >> 24, paint)) {
+            colour = texel | 0xFF000000u;
+        }
+    }
+
+    // The same for a pixel whose lit colour and texel alpha are known.
+    static void WriteLit(uint32_t& colour, uint16_t* depth, int quantised, uint32_t lit, uint32_t alpha,
+                         const Paint& paint) {
+        if (DepthPasses(depth, quantised) && AlphaTested(depth, quantised, alpha, paint)) {
+            colour = lit;
+        }
+    }
+
+    // The depth test; without an alpha test a passing pixel writes its depth
+    // at once.
+    [[gnu::always_inline]] static bool DepthPasses(uint16_t* depth, int quantised) {
         if constexpr (kDepth) {
             if (quantised > *depth) {
-                return;
+                return false;
             }
             if constexpr (!kAlphaTest) {
                 *depth = static_cast<uint16_t>(quantised);
             }
         }
-        const uint32_t texel = kSampling == Sampling::White ? 0xFFFFFFFFu : paint.texture.texels[texelIndex];
+        return true;
+    }
+
+    // The alpha test; a passing pixel writes its depth now.
+    [[gnu::always_inline]] static bool AlphaTested(uint16_t* depth, int quantised, uint32_t alpha, const Paint& paint) {
         if constexpr (kAlphaTest) {
-            if (!AlphaPasses(paint.alphaTest.function, texel >> 24, paint.alphaTest.reference)) {
-                return;
+            if (!AlphaPasses(paint.alphaTest.function, alpha, paint.alphaTest.reference)) {
+                return false;
             }
             if constexpr (kDepth) {
                 *depth = static_cast<uint16_t>(quantised);
             }
         }
-        if constexpr (kLit) {
-            colour = Modulate(texel, diffuse, paint.lightShift);
-        } else {
-            colour = texel | 0xFF000000u;
-        }
+        return true;
     }
 };
 
@@ -734,7 +764,7 @@ void Rasterise(const FrameTarget& target, const DrawState& state, const CornerLi
     if (alphaTest.enabled && !texelAlpha && !AlphaPasses(alphaTest.function, 255, alphaTest.reference)) {
         return;
     }
-    const Paint paint{texture, alphaTest, state.combine == ColourCombine::Modulate2x ? 1u : 0u};
+    const Paint paint{texture, alphaTest, (state.combine == ColourCombine::Modulate2x ? 2.0f : 1.0f) / 255.0f};
     const std::size_t variant = VariantIndex(target.depth != nullptr, texelAlpha, lit, sampling);
     if (state.fill == FillMode::Wireframe) {
         const EdgeDrawFunction draw = kEdgeDrawers[variant];
