@@ -203,15 +203,21 @@ void dxDevice8::SetCutoutStates(int32_t flags, int32_t mode) {
     alphaTestOn = test;
 }
 
-HRESULT dxDevice8::DrawBuffer(dxBufferColor8* buffer, int32_t mode) {
-    if (!d3dDevice || buffer == nullptr) {
-        return E_FAIL;
-    }
-    if (FAILED(d3dDevice->SetStreamSource(0, buffer->GetVertexBuffer(), static_cast<UINT>(buffer->GetStride()))) ||
-        FAILED(d3dDevice->SetVertexShader(static_cast<DWORD>(buffer->GetFVF())))) {
-        return E_FAIL;
+// Stream 0 and its vertex format for a draw, with Direct3D's lighting off.
+bool dxDevice8::BindVertices(IDirect3DVertexBuffer8* vertexBuffer, int32_t stride, int32_t fvf) {
+    if (FAILED(d3dDevice->SetStreamSource(0, vertexBuffer, static_cast<UINT>(stride))) ||
+        FAILED(d3dDevice->SetVertexShader(static_cast<DWORD>(fvf)))) {
+        return false;
     }
     d3dDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+    return true;
+}
+
+HRESULT dxDevice8::DrawBuffer(dxBufferColor8* buffer, int32_t mode) {
+    if (!d3dDevice || buffer == nullptr ||
+        !BindVertices(buffer->GetVertexBuffer(), buffer->GetStride(), buffer->GetFVF())) {
+        return E_FAIL;
+    }
     const D3DXMATRIX world = buffer->GetWorld();
     d3dDevice->SetTransform(D3DTS_WORLD, &world);
     buffer->ResetWorld();

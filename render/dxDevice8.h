@@ -79,6 +79,7 @@ private:
     IDirect3DVertexBuffer8* NewVertexBuffer(DWORD fvf, UINT length, const void* data,
                                             std::shared_ptr<const BYTE[]> shared);
     void SetVertexLightStates();
+    bool BindVertices(IDirect3DVertexBuffer8* vertexBuffer, int32_t stride, int32_t fvf);
     void SetPolygonStates(int32_t flags, IDirect3DTexture8* texture, int32_t mode);
     void SetCutoutStates(int32_t flags, int32_t mode);
 

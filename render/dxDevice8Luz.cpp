@@ -27,14 +27,10 @@ void dxDevice8::SetVertexLightStates() {
 }
 
 HRESULT dxDevice8::DrawLitBuffer(dxBufferLuz* buffer, const D3DXMATRIX& world) {
-    if (!d3dDevice || buffer == nullptr) {
+    if (!d3dDevice || buffer == nullptr ||
+        !BindVertices(buffer->GetVertexBuffer(), buffer->GetStride(), buffer->GetFVF())) {
         return E_FAIL;
     }
-    if (FAILED(d3dDevice->SetStreamSource(0, buffer->GetVertexBuffer(), static_cast<UINT>(buffer->GetStride()))) ||
-        FAILED(d3dDevice->SetVertexShader(static_cast<DWORD>(buffer->GetFVF())))) {
-        return E_FAIL;
-    }
-    d3dDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
     d3dDevice->SetTransform(D3DTS_WORLD, &world);
     if (FAILED(d3dDevice->BeginScene())) {
         return E_FAIL;
