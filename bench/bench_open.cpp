@@ -23,9 +23,9 @@
 
 #include "bench/BenchLevel.h"
 #include "geometry/OpenLevel.h"
+#include "geometry/trTextura.h"
 #include "level/Lista_Mesh.h"
 #include "level/trLevel.h"
-#include "level/trTextura.h"
 #include "level/writer/LevelWriter.h"
 #include "render/dxDevice8.h"
 

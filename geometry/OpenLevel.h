@@ -12,8 +12,8 @@
 
 #include "geometry/Framing.h"
 #include "geometry/OpenHeap.h"
+#include "geometry/trTextura.h"
 #include "level/Lista_Mesh.h"
-#include "level/trTextura.h"
 #include "platform/win32/MemoryWindow.h"
 #include "render/dxDevice8.h"
 #include "render/dxMain.h"
