@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/ViewerFrame.h"
 #include "level/Lista_Mesh.h"
 #include "level/trLevel.h"
 #include "model/ObjectView.h"

@@ -23,6 +23,7 @@
 
 #include "bench/BenchLevel.h"
 #include "geometry/OpenLevel.h"
+#include "geometry/ViewerFrame.h"
 #include "geometry/trTextura.h"
 #include "level/Lista_Mesh.h"
 #include "level/trLevel.h"

@@ -15,6 +15,7 @@
 
 #include "fuzz/LevelDataBlock.h"
 #include "geometry/OpenLevel.h"
+#include "geometry/ViewerFrame.h"
 #include "geometry/trTextura.h"
 #include "level/trLevel.h"
 
