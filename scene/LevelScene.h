@@ -29,7 +29,7 @@
 
 #include "model/Matrix4.h"
 #include "model/Pose.h"
-#include "scene/PlaceRecords.h"
+#include "level/PlaceRecords.h"
 #include "scene/Placement.h"
 #include "scene/RoomLight.h"
 

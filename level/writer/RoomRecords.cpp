@@ -17,7 +17,7 @@ void PutShortVector(std::vector<uint8_t>& out, const ShortVector& v) {
 }
 
 uint16_t TextureWord(uint16_t texture, bool doubleSided) {
-    return static_cast<uint16_t>((texture & ~kDoubleSidedFaceBit) | (doubleSided ? kDoubleSidedFaceBit : 0));
+    return static_cast<uint16_t>((texture & kRoomFaceTextureMask) | (doubleSided ? kDoubleSidedBit : 0));
 }
 
 template <class Face>
@@ -99,6 +99,6 @@ RoomDescription EncodeRoom(const RoomGeometryDescription& room) {
     out.portals = EncodePortals(room.portals);
     out.statics = EncodeRoomStatics(room.statics);
     out.alternateRoom = room.alternateRoom;
-    out.roomFlags = room.water ? kWaterRoomFlag : 0;
+    out.roomFlags = room.water ? kWaterFlag : 0;
     return out;
 }

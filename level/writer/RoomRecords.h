@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "level/PlaceRecords.h"
 #include "level/writer/LevelWriter.h"
 
 // The 16-byte room info: the room's origin x, z and its vertical extent
@@ -35,25 +36,20 @@ struct RoomInfoDescription {
 constexpr uint16_t RoomColour(uint8_t red, uint8_t green, uint8_t blue) {
     return static_cast<uint16_t>((red & 31) << 10 | (green & 31) << 5 | (blue & 31));
 }
-// The light that shows a texel as it is (16 in every channel).
-constexpr uint16_t kNeutralRoomColour = RoomColour(16, 16, 16);
 
 // 12 bytes: x and z relative to the room's origin, y absolute.
 struct RoomVertexDescription {
     ShortVector position;
     int16_t lighting = 0;
     uint16_t attributes = 0;
-    uint16_t colour = kNeutralRoomColour;
+    uint16_t colour = RoomColour(16, 16, 16);  // a texel shown as it is
 };
-
-// Bit 15 of a room face's texture word: the face is drawn from both sides.
-constexpr uint16_t kDoubleSidedFaceBit = 0x8000;
 
 // 10 bytes: four vertex indices, then the texture word.
 struct RoomRectangleDescription {
     std::array<uint16_t, 4> indices{};
     uint16_t texture = 0;  // low 15 bits: the object texture
-    bool doubleSided = false;
+    bool doubleSided = false;  // written as kDoubleSidedBit
 };
 
 // 8 bytes: three vertex indices, then the texture word.
@@ -83,11 +79,6 @@ struct RoomStaticDescription {
     uint16_t objectID = 0;  // the ID of a static mesh record
 };
 
-// The alternate room of a room that has none.
-constexpr uint16_t kNoAlternateRoom = 0xFFFF;
-// Bit 0 of the room flags: a water room.
-constexpr uint16_t kWaterRoomFlag = 0x0001;
-
 struct RoomGeometryDescription {
     RoomInfoDescription info;
     std::vector<RoomVertexDescription> vertices;
@@ -95,8 +86,8 @@ struct RoomGeometryDescription {
     std::vector<RoomTriangleDescription> triangles;
     std::vector<PortalDescription> portals;
     std::vector<RoomStaticDescription> statics;
-    uint16_t alternateRoom = kNoAlternateRoom;
-    bool water = false;
+    uint16_t alternateRoom = kNoAlternate;
+    bool water = false;  // written as kWaterFlag
 };
 
 // 24 bytes: an object placed in the level, at level coordinates.

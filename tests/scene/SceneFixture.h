@@ -50,7 +50,7 @@ struct SceneFixture {
         room1.triangles = {{{0, 1, 2}, 0, false}};
         room1.water = true;
         RoomGeometryDescription room2 = room0;
-        room2.alternateRoom = kNoAlternateRoom;
+        room2.alternateRoom = kNoAlternate;
         room2.statics.clear();
         room2.portals.clear();
         rooms = {room0, room1, room2};

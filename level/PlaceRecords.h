@@ -1,8 +1,8 @@
 // The raw records that make a level a place, as typed values: a room's info,
 // vertices, faces and portals, the statics standing in a room, and the items
-// of the level. Each decoder reads exactly its record's bytes; what the
-// values index is checked by the scene builder, not here. Plain values: any
-// thread.
+// of the level, with the bits of their fields. Each decoder reads exactly
+// its record's bytes; what the values index is checked by their user (the
+// scene), not here. Plain values: any thread.
 #pragma once
 
 #include <array>
@@ -22,7 +22,7 @@ struct RoomInfo {
 // x and z relative to the room's origin, y absolute.
 struct RoomVertexRecord {
     std::array<int16_t, 3> position{};
-    uint16_t colour = 0;  // 1-5-5-5 light, see scene/RoomLight.h
+    uint16_t colour = 0;  // 1-5-5-5 light: red in bits 10-14, green 5-9, blue 0-4 (scene/RoomLight.h)
 };
 
 // Bit 15 of a room face's texture word marks a double-sided face; the low

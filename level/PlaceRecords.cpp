@@ -1,4 +1,4 @@
-#include "scene/PlaceRecords.h"
+#include "level/PlaceRecords.h"
 
 namespace {
 
