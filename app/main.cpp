@@ -1,11 +1,16 @@
 // The process entry of the viewer.
 #include <cstdlib>
+#include <iostream>
 
 #include "app/Main.h"
 #include "app/ProcessEntry.h"
 
 int main(int argc, char* argv[]) {
-    const auto levelFile = LevelFileArgument(argc, argv);
+    const ViewerArguments arguments = ParseViewerArguments(argc, argv, std::cout, std::cerr);
+    if (arguments.exitStatus) {
+        return *arguments.exitStatus;
+    }
+    const auto& levelFile = arguments.levelFile;
     const int status = RunProcessEntry(Form1, [](const char* name) { return std::getenv(name); },
                                        std::function<void(TForm1&)>([&](TForm1& form) {
                                            if (levelFile) {

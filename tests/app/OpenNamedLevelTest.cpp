@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -146,9 +147,15 @@ TEST(LevelFileArgument, IsTheFirstArgumentWhenThereIsOne) {
         {{"tr4viewer", ""}, std::nullopt},
         {{"tr4viewer", "levels/karnak.tr4"}, "levels/karnak.tr4"},
         {{"tr4viewer", "/tmp/a b.tr4", "second.tr4"}, "/tmp/a b.tr4"},
+        {{"tr4viewer", "--", "-odd.tr4"}, "-odd.tr4"},
     };
     for (const ArgumentCase& c : cases) {
-        EXPECT_EQ(LevelFileArgument(static_cast<int>(c.argv.size()), c.argv.data()), c.level);
+        std::ostringstream out;
+        std::ostringstream err;
+        const ViewerArguments arguments = ParseViewerArguments(static_cast<int>(c.argv.size()), c.argv.data(), out, err);
+        EXPECT_EQ(arguments.levelFile, c.level);
+        EXPECT_FALSE(arguments.exitStatus);
+        EXPECT_EQ(out.str() + err.str(), "");
     }
 }
 
