@@ -1,17 +1,14 @@
 #include "level/PlaceRecords.h"
 
+#include "level/Bytes.h"
+
 namespace {
 
-// Little-endian fields of one raw record.
-uint16_t U16(const uint8_t* bytes, std::size_t at) {
-    return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
+uint16_t U16(const uint8_t* bytes, std::size_t at) { return ReadU16(bytes, at); }
 
-int16_t I16(const uint8_t* bytes, std::size_t at) { return static_cast<int16_t>(U16(bytes, at)); }
+int16_t I16(const uint8_t* bytes, std::size_t at) { return static_cast<int16_t>(ReadU16(bytes, at)); }
 
-int32_t I32(const uint8_t* bytes, std::size_t at) {
-    return static_cast<int32_t>(static_cast<uint32_t>(U16(bytes, at)) | static_cast<uint32_t>(U16(bytes, at + 2)) << 16);
-}
+int32_t I32(const uint8_t* bytes, std::size_t at) { return static_cast<int32_t>(ReadU32(bytes, at)); }
 
 std::array<int16_t, 3> ShortTriple(const uint8_t* bytes, std::size_t at) {
     return {I16(bytes, at), I16(bytes, at + 2), I16(bytes, at + 4)};

@@ -7,6 +7,7 @@
 #include "level/LevelObjects.h"
 #include "level/trLevel.h"
 #include "model/ObjectModels.h"
+#include "model/Pose.h"
 
 namespace {
 
@@ -27,12 +28,11 @@ constexpr SkipName kSkipNames[kSceneSkipKinds] = {
 };
 
 void Include(std::optional<Bounds3d>& bounds, const Vector3d& p) {
-    if (!bounds) {
+    if (bounds) {
+        bounds->Include(p);
+    } else {
         bounds = Bounds3d{p, p};
-        return;
     }
-    bounds->min = {std::min(bounds->min.x, p.x), std::min(bounds->min.y, p.y), std::min(bounds->min.z, p.z)};
-    bounds->max = {std::max(bounds->max.x, p.x), std::max(bounds->max.y, p.y), std::max(bounds->max.z, p.z)};
 }
 
 // x and z relative to the room's origin, y absolute.

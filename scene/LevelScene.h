@@ -27,9 +27,9 @@
 #include <optional>
 #include <vector>
 
-#include "model/Matrix4.h"
-#include "model/Pose.h"
+#include "geometry/Bounds.h"
 #include "level/PlaceRecords.h"
+#include "model/Matrix4.h"
 #include "scene/Placement.h"
 #include "scene/RoomLight.h"
 

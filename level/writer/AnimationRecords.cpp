@@ -1,6 +1,6 @@
 #include "level/writer/AnimationRecords.h"
 
-#include "level/writer/LittleEndian.h"
+#include "level/Bytes.h"
 
 namespace {
 

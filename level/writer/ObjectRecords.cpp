@@ -1,6 +1,6 @@
 #include "level/writer/ObjectRecords.h"
 
-#include "level/writer/LittleEndian.h"
+#include "level/Bytes.h"
 
 std::vector<uint8_t> EncodeMoveables(const std::vector<MoveableDescription>& moveables) {
     std::vector<uint8_t> out;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "level/writer/LittleEndian.h"
+#include "level/Bytes.h"
 
 namespace {
 

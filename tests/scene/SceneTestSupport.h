@@ -44,7 +44,4 @@ inline std::size_t FacesTurnedAway(const SceneRoom& room, const Vector3d& eye) {
 }
 
 // The middle of the room's box.
-inline Vector3d RoomMiddle(const SceneRoom& room) {
-    return {(room.bounds->min.x + room.bounds->max.x) / 2, (room.bounds->min.y + room.bounds->max.y) / 2,
-            (room.bounds->min.z + room.bounds->max.z) / 2};
-}
+inline Vector3d RoomMiddle(const SceneRoom& room) { return room.bounds->Centre(); }
