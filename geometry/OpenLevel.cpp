@@ -20,6 +20,13 @@ constexpr double kSpinPerFrame = 0.001;
 // Level y points down; it is negated on the integer so -32768 stays exact.
 float DisplayY(int16_t y) { return static_cast<float>(-static_cast<int32_t>(y)); }
 
+// A step done in one go.
+void ReportWhole(const StepProgress& progress) {
+    if (progress) {
+        progress(1, 1);
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<Lista_Mesh> ParseSuppliedMeshes(const trLevel& level) {
@@ -30,17 +37,24 @@ std::unique_ptr<Lista_Mesh> ParseSuppliedMeshes(const trLevel& level) {
     return std::unique_ptr<Lista_Mesh>(parsed);
 }
 
-OpenedLevel PrepareLevel(const trLevel& level, dxDevice8* device, PageDepth depth) {
+OpenedLevel PrepareLevel(const trLevel& level, dxDevice8* device, PageDepth depth, const PrepareProgress& progress) {
     OpenedLevel opened;
     opened.meshList = ParseSuppliedMeshes(level);
+    ReportWhole(progress.meshList);
+    if (progress.beforePages && !progress.beforePages(opened.meshList.get())) {
+        return opened;
+    }
     opened.textures = std::make_unique<trTextura>(&level);
     if (depth == PageDepth::Bits16) {
         opened.textures->CreatePages16(device);
     } else {
         opened.textures->CreatePages32(device);
     }
+    ReportWhole(progress.pages);
     if (opened.meshList) {
+        opened.meshList->SetBuildProgress(progress.buffers);
         opened.meshList->BuildBuffers(device, opened.textures.get(), level);
+        opened.meshList->SetBuildProgress({});
     }
     return opened;
 }
