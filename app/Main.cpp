@@ -277,11 +277,15 @@ void TForm1::ListBox1Click(TObject*) {
     ShowMeshFacts(index);
 }
 
-// Opens the Objects window beside this one. It shows the level once its
-// meshes are prepared here, and nothing while a level is being opened.
+// Opens the Objects window beside this one, on the moveable that uses the
+// mesh shown here. It shows the level once its meshes are prepared here, and
+// nothing while a level is being opened.
 void TForm1::Objects1Click(TObject*) {
     if (!objectsForm) {
         objectsForm = std::make_unique<TObjectsForm>(d3dContext, loadedLevel);
+    }
+    if (!objectsForm->isVisible()) {
+        objectsForm->ShowObjectUsing(currentMesh != nullptr ? ListBox1->ItemIndex() : -1);
     }
     objectsForm->Show();
 }

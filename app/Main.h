@@ -72,7 +72,8 @@ public:
     void Exit1Click(TObject* Sender);
     void Open1Click(TObject* Sender);
     void ListBox1Click(TObject* Sender);
-    // Shows the Objects window (made on first use) with the loaded level.
+    // Shows the Objects window (made on first use) with the loaded level;
+    // when it opens, it shows the moveable that uses the selected mesh.
     void Objects1Click(TObject* Sender);
     // The Objects window; null until File > Objects... first opens it.
     TObjectsForm* ObjectsWindow() const { return objectsForm.get(); }

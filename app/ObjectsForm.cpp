@@ -105,6 +105,8 @@ std::string TObjectsForm::DescribeStatic(const StaticModel& model) {
 void TObjectsForm::Forget() {
     SetPlaying(false);
     selected.reset();
+    // With nothing selected there is no view to keep.
+    viewControl = ViewControl(ViewerProjection(kViewAspect));
     entries.clear();
     library = nullptr;
     // The buffers go before the pages they point at.
@@ -132,7 +134,23 @@ void TObjectsForm::ShowLevel() {
         entries.push_back({true, i});
         ObjectList->AddItem(DescribeStatic(library->Statics()[i]));
     }
-    Draw();
+    ShowObjectUsing(-1);
+    if (!selected) {
+        Draw();
+    }
+}
+
+// The moveables are listed first, in library order, so row i is moveable i.
+void TObjectsForm::ShowObjectUsing(int32_t mesh) {
+    if (library == nullptr || library->Moveables().empty()) {
+        return;
+    }
+    const std::vector<MoveableModel>& moveables = library->Moveables();
+    const auto uses = [mesh](const MoveableModel& model) {
+        return std::find(model.meshes.begin(), model.meshes.end(), mesh) != model.meshes.end();
+    };
+    const auto user = mesh < 0 ? moveables.end() : std::find_if(moveables.begin(), moveables.end(), uses);
+    SelectObject(user == moveables.end() ? 0 : static_cast<int>(user - moveables.begin()));
 }
 
 void TObjectsForm::ObjectListClick(TObject*) {

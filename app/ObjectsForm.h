@@ -7,6 +7,9 @@
 // again. Each object or animation picked is framed afresh. Space plays and
 // pauses, as it pauses the main panel's spin.
 //
+// It opens showing a moveable in its first animation, framed: the one that
+// uses the mesh selected in the main list, or else the first (ShowObjectUsing).
+//
 // Not modal: it lives beside the main window and shows the loaded level it
 // is given, listing its objects afresh whenever the level changes, so that
 // it never holds on to a level being replaced. Its pages and buffers are its
@@ -43,6 +46,11 @@ public:
     TObjectsForm(dxMain& context, const LoadedLevel& loaded);
     ~TObjectsForm() override;
 
+    // Shows the first moveable that uses mesh (a position in the mesh list),
+    // or else the first moveable, in its first animation, framed and paused.
+    // Without moveables the selection stays as it is.
+    void ShowObjectUsing(int32_t mesh);
+
     TListBox* ObjectList;
     TPanel* ViewPanel;
     TListBox* AnimationList;
@@ -75,7 +83,8 @@ private:
     };
 
     void CreateControls();
-    // Lists the objects of the loaded level (none while it shows none).
+    // Lists the objects of the loaded level (none while it shows none) and
+    // shows its first moveable.
     void ShowLevel();
     void Forget();
     // Selects entry row of the object list and its first animation.
