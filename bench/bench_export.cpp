@@ -16,7 +16,7 @@
 
 #include "bench/BenchLevel.h"
 #include "export/LevelExport.h"
-#include "export/PictureCache.h"
+#include "export/Pictures.h"
 #include "export/Png.h"
 
 namespace {
@@ -91,12 +91,12 @@ void BM_EncodeOneAtlas(benchmark::State& state) {
     ExportOptions options;
     options.atlas = true;
     // Pages are converted once per run, as in a batch.
-    PictureCache pages(*loaded.level);
+    Pictures pages(*loaded.level);
     std::size_t mesh = 0;
     std::size_t bytes = 0;
     for (auto _ : state) {
         const ExportMesh prepared = PrepareExportMesh(*loaded.level, *loaded.source.meshes[mesh], "m", options, &pages);
-        bytes = EncodePng(prepared.images.at(0).picture).size();
+        bytes = EncodePng(*prepared.images.at(0).picture).size();
         mesh = (mesh + 1) % loaded.all.size();
     }
     state.counters["png_KB"] = static_cast<double>(bytes) / 1e3;

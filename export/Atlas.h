@@ -6,19 +6,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "export/ExportMesh.h"
+#include "export/Pictures.h"
 
-// Texels minX..maxX and minY..maxY (inclusive) of one page.
-struct PageRect {
-    uint32_t page = 0;
-    int minX = 0;
-    int minY = 0;
-    int maxX = 0;
-    int maxY = 0;
-    int Width() const { return maxX - minX + 1; }
-    int Height() const { return maxY - minY + 1; }
-    auto operator<=>(const PageRect&) const = default;
-};
+// The atlas is at most this many texels on a side.
+constexpr int kMaxAtlasSide = 4096;
+// Texels of repeated edge around each rectangle of the atlas.
+constexpr int kAtlasGutter = 2;
 
 // The part of the atlas that belongs to one rectangle: the rectangle, its
 // gutter, and edge texels repeated up to the cell's sides.

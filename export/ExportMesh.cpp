@@ -4,19 +4,18 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
 #include "export/Atlas.h"
-#include "export/PictureCache.h"
+#include "export/GltfAxes.h"
 #include "geometry/FaceTexture.h"
 #include "level/Lista_Mesh.h"
 #include "level/trLevel.h"
 
 namespace {
 
-constexpr int kPageSide = 256;
-constexpr std::size_t kPageBytes = kPageSide * kPageSide * 4;
 // glTF fronts are counter-clockwise in a right-handed frame, the viewer's
 // clockwise in a left-handed one; the rotation into glTF's frame keeps
 // what is seen, so each triangle's corners are taken in reverse.
@@ -90,60 +89,8 @@ MeshTriangles CollectTriangles(const trMesh& mesh, const trLevel& level) {
     return out;
 }
 
-// Pictures of the pages the faces use, read once each (or once per export
-// run, through a picture cache); null for a page the level does not hold.
-class PageCache {
-public:
-    PageCache(const trLevel& level, PictureCache* shared) : level_(level), shared_(shared) {}
-    const RgbaImage* Find(uint32_t page) {
-        auto [entry, added] = pages_.try_emplace(page);
-        if (added && shared_ != nullptr) {
-            entry->second = shared_->Page(page);
-        } else if (added) {
-            auto picture = std::make_shared<RgbaImage>();
-            if (ReadPagePicture(level_, page, *picture)) {
-                entry->second = std::move(picture);
-            }
-        }
-        return entry->second.get();
-    }
-    PictureCache* Shared() const { return shared_; }
-
-private:
-    const trLevel& level_;
-    PictureCache* shared_;
-    std::map<uint32_t, std::shared_ptr<const RgbaImage>> pages_;
-};
-
-// The picture named key: the PNG bytes the cache holds, or the picture
-// made by compose.
-template <class Compose>
-ExportImage MakeImage(std::string name, std::string key, PictureCache* cache, Compose compose) {
-    ExportImage image;
-    image.name = std::move(name);
-    image.png = cache != nullptr ? cache->FindPng(key) : nullptr;
-    if (image.png == nullptr) {
-        image.picture = compose();
-    }
-    image.key = std::move(key);
-    return image;
-}
-
-// The atlas's rectangles, in the order they are packed, as a key: the
-// same key is the same atlas.
-std::string AtlasKey(const std::vector<PageRect>& rects) {
-    std::string key = "atlas";
-    for (const PageRect& rect : rects) {
-        for (const int value : {static_cast<int>(rect.page), rect.minX, rect.minY, rect.maxX, rect.maxY}) {
-            key += ' ';
-            key += std::to_string(value);
-        }
-    }
-    return key;
-}
-
-// Where each face's texels go: page texels as they are, or the face's
-// rectangle in the atlas.
+// Where a mesh's faces take their texels from: page texels as they are, or
+// the face's rectangle in the atlas.
 struct TexelMap {
     int width = kPageSide;
     int height = kPageSide;
@@ -151,68 +98,77 @@ struct TexelMap {
     std::vector<int> faceOffsetY;
 };
 
+// One atlas for the faces of every mesh, whose pages the level holds.
+struct SharedAtlas {
+    std::vector<TexelMap> texels;  // per mesh
+    std::optional<ExportImage> image;  // none when no face shows a page
+};
+
 // The rectangles go into the atlas sorted, so that meshes using the same
 // rectangles in any order share one atlas.
-TexelMap BuildAtlas(const MeshTriangles& faces, PageCache& pages, ExportMesh& out) {
+SharedAtlas BuildAtlas(const std::vector<MeshTriangles>& meshes, Pictures& pictures) {
     std::vector<PageRect> rects;
-    for (const Triangle& triangle : faces.triangles) {
-        if (pages.Find(triangle.page) != nullptr) {
-            rects.push_back(faces.faceRects[triangle.face]);
-        }
+    for (const MeshTriangles& faces : meshes) {
+        rects.insert(rects.end(), faces.faceRects.begin(), faces.faceRects.end());
     }
     std::sort(rects.begin(), rects.end());
     rects.erase(std::unique(rects.begin(), rects.end()), rects.end());
-    TexelMap map;
-    map.faceOffsetX.assign(faces.faceRects.size(), 0);
-    map.faceOffsetY.assign(faces.faceRects.size(), 0);
+    std::erase_if(rects, [&pictures](const PageRect& rect) { return pictures.Page(rect.page) == nullptr; });
+    SharedAtlas atlas;
     if (rects.empty()) {
-        return map;
+        atlas.texels.resize(meshes.size());
+        return atlas;
     }
     const AtlasLayout layout = PackAtlas(rects, kAtlasGutter, kMaxAtlasSide);
-    map.width = layout.width;
-    map.height = layout.height;
-    for (std::size_t face = 0; face < faces.faceRects.size(); ++face) {
-        const auto found = std::lower_bound(rects.begin(), rects.end(), faces.faceRects[face]);
-        if (found != rects.end() && *found == faces.faceRects[face]) {
-            const auto r = static_cast<std::size_t>(found - rects.begin());
-            map.faceOffsetX[face] = layout.x[r] - rects[r].minX;
-            map.faceOffsetY[face] = layout.y[r] - rects[r].minY;
+    for (const MeshTriangles& faces : meshes) {
+        TexelMap& map = atlas.texels.emplace_back();
+        map.width = layout.width;
+        map.height = layout.height;
+        map.faceOffsetX.assign(faces.faceRects.size(), 0);
+        map.faceOffsetY.assign(faces.faceRects.size(), 0);
+        for (std::size_t face = 0; face < faces.faceRects.size(); ++face) {
+            const auto found = std::lower_bound(rects.begin(), rects.end(), faces.faceRects[face]);
+            if (found != rects.end() && *found == faces.faceRects[face]) {
+                const auto r = static_cast<std::size_t>(found - rects.begin());
+                map.faceOffsetX[face] = layout.x[r] - rects[r].minX;
+                map.faceOffsetY[face] = layout.y[r] - rects[r].minY;
+            }
         }
     }
-    out.images.push_back(MakeImage("atlas", AtlasKey(rects), pages.Shared(), [&] {
+    atlas.image = pictures.Image("atlas", AtlasKey(rects), [&] {
+        std::vector<SharedPicture> pages;
         std::vector<const RgbaImage*> rectPages;
         for (const PageRect& rect : rects) {
-            rectPages.push_back(pages.Find(rect.page));
+            pages.push_back(pictures.Page(rect.page));
+            rectPages.push_back(pages.back().get());
         }
-        return ComposeAtlas(layout, rects, rectPages);
-    }));
-    return map;
+        return std::make_shared<const RgbaImage>(ComposeAtlas(layout, rects, rectPages));
+    });
+    return atlas;
 }
 
-// Level (x, y, z) to glTF (x, -y, -z); the negations are made on the
-// integers, so the results before scaling are exact.
-std::array<float, 3> Rotate(const trMeshVertex& v, float scale) {
-    return {static_cast<float>(v.x) * scale, static_cast<float>(-static_cast<int32_t>(v.y)) * scale,
-            static_cast<float>(-static_cast<int32_t>(v.z)) * scale};
+// A level vertex in glTF's frame, scaled. The products of 16-bit integers
+// and a float are exact in double, so each coordinate is rounded once.
+std::array<float, 3> GltfPosition(const trMeshVertex& v, float scale) {
+    const Vector3d p = LevelToGltf({static_cast<double>(v.x), static_cast<double>(v.y), static_cast<double>(v.z)});
+    return {static_cast<float>(p.x * scale), static_cast<float>(p.y * scale), static_cast<float>(p.z * scale)};
 }
 
-// The mesh's normals rotated like the positions, or none when it has light
-// values instead, a different count, or a normal of length 0.
-std::vector<std::array<float, 3>> RotatedNormals(const trMesh& mesh) {
+// The mesh's normals in glTF's frame, or none when it has light values
+// instead, a different count, or a normal of length 0.
+std::vector<std::array<float, 3>> GltfNormals(const trMesh& mesh) {
     std::vector<std::array<float, 3>> normals;
     if (mesh.normals.empty() || mesh.normals.size() != mesh.vertices.size()) {
         return normals;
     }
     for (const trMeshNormal& n : mesh.normals) {
-        const double x = n.x;
-        const double y = -static_cast<double>(n.y);
-        const double z = -static_cast<double>(n.z);
-        const double length = std::sqrt(x * x + y * y + z * z);
+        const Vector3d v = LevelToGltf({static_cast<double>(n.x), static_cast<double>(n.y), static_cast<double>(n.z)});
+        const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
         if (length == 0.0) {
             return {};
         }
-        normals.push_back({static_cast<float>(x / length), static_cast<float>(y / length),
-                           static_cast<float>(z / length)});
+        normals.push_back({static_cast<float>(v.x / length), static_cast<float>(v.y / length),
+                           static_cast<float>(v.z / length)});
     }
     return normals;
 }
@@ -221,10 +177,10 @@ std::vector<std::array<float, 3>> RotatedNormals(const trMesh& mesh) {
 // alpha mode.
 class MaterialTable {
 public:
-    int Find(int image, bool alphaMask, const std::string& imageName, ExportMesh& out) {
+    int Find(int image, bool alphaMask, ExportMesh& out) {
         const auto [entry, added] = indices_.try_emplace({image, alphaMask}, static_cast<int>(out.materials.size()));
         if (added) {
-            std::string name = image < 0 ? "untextured" : imageName;
+            std::string name = image < 0 ? "untextured" : out.images[static_cast<std::size_t>(image)].name;
             out.materials.push_back({alphaMask ? name + " alpha-tested" : name, image, alphaMask});
             out.primitives.push_back({entry->second, {}});
         }
@@ -234,6 +190,79 @@ public:
 private:
     std::map<std::pair<int, bool>, int> indices_;
 };
+
+// The picture each triangle shows, as an index into out.images: the atlas
+// or its page, added on first use; -1 for a missing page. Each page is
+// looked up in the shared cache once per mesh.
+class ImageTable {
+public:
+    ImageTable(Pictures& pictures, const std::optional<ExportImage>* atlas) : pictures_(pictures), atlas_(atlas) {}
+    int Find(uint32_t page, ExportMesh& out) {
+        const auto [entry, added] = pages_.try_emplace(page, -1);
+        if (added) {
+            if (SharedPicture picture = pictures_.Page(page)) {
+                entry->second = Add(page, std::move(picture), out);
+            }
+        }
+        return entry->second;
+    }
+
+private:
+    int Add(uint32_t page, SharedPicture picture, ExportMesh& out) {
+        if (atlas_ != nullptr && atlasImage_ >= 0) {
+            return atlasImage_;
+        }
+        if (atlas_ != nullptr) {
+            out.images.push_back(atlas_->value());
+            atlasImage_ = static_cast<int>(out.images.size()) - 1;
+            return atlasImage_;
+        }
+        out.images.push_back(
+            pictures_.Image("page " + std::to_string(page), PageKey(page), [&picture] { return picture; }));
+        return static_cast<int>(out.images.size()) - 1;
+    }
+
+    Pictures& pictures_;
+    const std::optional<ExportImage>* atlas_;
+    std::map<uint32_t, int> pages_;
+    int atlasImage_ = -1;
+};
+
+// Fills out's vertices, primitives, materials and images from the mesh's
+// triangles; atlas is null without one.
+void AddTriangles(const trMesh& mesh, const MeshTriangles& faces, const SharedAtlas* atlas, std::size_t index,
+                  const ExportOptions& options, Pictures& pictures, ExportMesh& out) {
+    const std::vector<std::array<float, 3>> normals = GltfNormals(mesh);
+    static const TexelMap kPageTexels;
+    const TexelMap& texels = atlas != nullptr ? atlas->texels[index] : kPageTexels;
+    MaterialTable materials;
+    ImageTable images(pictures, atlas != nullptr ? &atlas->image : nullptr);
+    std::unordered_map<uint64_t, uint32_t> vertexIndex;
+    for (const Triangle& triangle : faces.triangles) {
+        const int image = images.Find(triangle.page, out);
+        const int material = materials.Find(image, triangle.alphaMask, out);
+        const bool inAtlas = atlas != nullptr && image >= 0;
+        const int offsetX = inAtlas ? texels.faceOffsetX[triangle.face] : 0;
+        const int offsetY = inAtlas ? texels.faceOffsetY[triangle.face] : 0;
+        const int width = inAtlas ? texels.width : kPageSide;
+        const int height = inAtlas ? texels.height : kPageSide;
+        for (const Corner& corner : triangle.corners) {
+            const uint32_t u = static_cast<uint32_t>(corner.x + offsetX);
+            const uint32_t v = static_cast<uint32_t>(corner.y + offsetY);
+            const uint64_t key = uint64_t{corner.vertex} << 32 | uint64_t{u} << 16 | v;
+            const auto [entry, added] = vertexIndex.try_emplace(key, static_cast<uint32_t>(out.positions.size()));
+            if (added) {
+                out.positions.push_back(GltfPosition(mesh.vertices[corner.vertex], options.scale));
+                out.texCoords.push_back({static_cast<float>(u) / static_cast<float>(width),
+                                         static_cast<float>(v) / static_cast<float>(height)});
+                if (!normals.empty()) {
+                    out.normals.push_back(normals[corner.vertex]);
+                }
+            }
+            out.primitives[static_cast<std::size_t>(material)].indices.push_back(entry->second);
+        }
+    }
+}
 
 }  // namespace
 
@@ -245,76 +274,32 @@ std::size_t ExportMesh::TriangleCount() const {
     return count;
 }
 
-bool ReadPagePicture(const trLevel& level, uint32_t page, RgbaImage& picture) {
-    const std::size_t available = std::min<std::size_t>(level.textiles32Size, level.textiles32.byteCount());
-    if (page >= available / kPageBytes) {
-        return false;
-    }
-    const uint8_t* tile = level.textiles32.bytes() + page * kPageBytes;
-    picture.width = kPageSide;
-    picture.height = kPageSide;
-    picture.pixels.resize(kPageBytes);
-    // Tile pixels are little-endian A8R8G8B8: bytes blue, green, red, alpha.
-    for (std::size_t i = 0; i < kPageBytes; i += 4) {
-        picture.pixels[i] = tile[i + 2];
-        picture.pixels[i + 1] = tile[i + 1];
-        picture.pixels[i + 2] = tile[i];
-        picture.pixels[i + 3] = tile[i + 3];
-    }
-    return true;
-}
-
 ExportMesh PrepareExportMesh(const trLevel& level, const trMesh& mesh, std::string name,
                              const ExportOptions& options) {
     return PrepareExportMesh(level, mesh, std::move(name), options, nullptr);
 }
 
 ExportMesh PrepareExportMesh(const trLevel& level, const trMesh& mesh, std::string name, const ExportOptions& options,
-                             PictureCache* cache) {
-    ExportMesh out;
-    out.name = std::move(name);
-    const MeshTriangles faces = CollectTriangles(mesh, level);
-    PageCache pages(level, cache);
-    const TexelMap texels = options.atlas ? BuildAtlas(faces, pages, out) : TexelMap{};
-    const std::vector<std::array<float, 3>> normals = RotatedNormals(mesh);
+                             Pictures* pictures) {
+    std::optional<Pictures> own;
+    if (pictures == nullptr) {
+        pictures = &own.emplace(level);
+    }
+    return std::move(PrepareExportMeshes(level, {&mesh}, {std::move(name)}, options, *pictures).front());
+}
 
-    MaterialTable materials;
-    std::map<uint32_t, int> pageImages;
-    std::unordered_map<uint64_t, uint32_t> vertexIndex;
-    for (const Triangle& triangle : faces.triangles) {
-        const RgbaImage* page = pages.Find(triangle.page);
-        int image = -1;
-        if (page != nullptr && options.atlas) {
-            image = 0;
-        } else if (page != nullptr) {
-            const auto [entry, added] = pageImages.try_emplace(triangle.page, static_cast<int>(out.images.size()));
-            if (added) {
-                std::string pageName = "page " + std::to_string(triangle.page);
-                out.images.push_back(MakeImage(pageName, pageName, cache, [page] { return *page; }));
-            }
-            image = entry->second;
-        }
-        const int material =
-            materials.Find(image, triangle.alphaMask, image < 0 ? "" : out.images[image].name, out);
-        const int offsetX = options.atlas && image >= 0 ? texels.faceOffsetX[triangle.face] : 0;
-        const int offsetY = options.atlas && image >= 0 ? texels.faceOffsetY[triangle.face] : 0;
-        const int width = options.atlas && image >= 0 ? texels.width : kPageSide;
-        const int height = options.atlas && image >= 0 ? texels.height : kPageSide;
-        for (const Corner& corner : triangle.corners) {
-            const uint32_t u = static_cast<uint32_t>(corner.x + offsetX);
-            const uint32_t v = static_cast<uint32_t>(corner.y + offsetY);
-            const uint64_t key = uint64_t{corner.vertex} << 32 | uint64_t{u} << 16 | v;
-            const auto [entry, added] = vertexIndex.try_emplace(key, static_cast<uint32_t>(out.positions.size()));
-            if (added) {
-                out.positions.push_back(Rotate(mesh.vertices[corner.vertex], options.scale));
-                out.texCoords.push_back({static_cast<float>(u) / static_cast<float>(width),
-                                         static_cast<float>(v) / static_cast<float>(height)});
-                if (!normals.empty()) {
-                    out.normals.push_back(normals[corner.vertex]);
-                }
-            }
-            out.primitives[static_cast<std::size_t>(material)].indices.push_back(entry->second);
-        }
+std::vector<ExportMesh> PrepareExportMeshes(const trLevel& level, const std::vector<const trMesh*>& meshes,
+                                            const std::vector<std::string>& names, const ExportOptions& options,
+                                            Pictures& pictures) {
+    std::vector<MeshTriangles> faces;
+    for (const trMesh* mesh : meshes) {
+        faces.push_back(CollectTriangles(*mesh, level));
+    }
+    const SharedAtlas atlas = options.atlas ? BuildAtlas(faces, pictures) : SharedAtlas{};
+    std::vector<ExportMesh> out(meshes.size());
+    for (std::size_t i = 0; i < meshes.size(); ++i) {
+        out[i].name = names.at(i);
+        AddTriangles(*meshes[i], faces[i], options.atlas ? &atlas : nullptr, i, options, pictures, out[i]);
     }
     return out;
 }

@@ -1,19 +1,25 @@
-// One mesh of an opened level turned into plain arrays that any file format
+// Meshes of an opened level turned into plain arrays that any file format
 // can be written from: positions and normals in glTF's frame, texture
 // coordinates, triangles grouped by material, and the pictures the materials
 // show (whole texture pages, or one atlas of the areas the faces use).
+//
+// Damaged input: faces the viewer skips are left out, a missing page leaves
+// its faces untextured; nothing is read outside the mesh or the level.
+// Ownership: the results are plain values that share their pictures with
+// the cache that made them. Threads: preparing reads the level only, and
+// may run on several threads at a time with one shared picture cache.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "export/ExportError.h"
+#include "export/Pictures.h"
+
 struct trLevel;
 struct trMesh;
-class PictureCache;
 
 enum class ExportFormat { Glb, Gltf, Obj };
 
@@ -25,33 +31,11 @@ struct ExportOptions {
     float scale = 1.0f / 512.0f;
 };
 
-// A failure to export one mesh; the message says why in one line.
-struct ExportError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// Red, green, blue, alpha bytes per pixel, rows from the top.
-struct RgbaImage {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> pixels;
-};
-
-struct ExportImage {
-    std::string name;  // "page 3" or "atlas"; also the file name suffix
-    RgbaImage picture;  // empty when png is given
-    // The picture as PNG bytes, when a picture cache already holds them.
-    std::shared_ptr<const std::vector<uint8_t>> png;
-    // What the picture shows, the same for every mesh of the level that
-    // shows the same texels ("page 3", or the atlas's rectangles); the key
-    // under which a picture cache keeps its PNG bytes.
-    std::string key;
-};
-
 struct ExportMaterial {
     std::string name;
-    int image = -1;          // into ExportMesh::images; -1 untextured (the page is missing)
-    bool alphaMask = false;  // the object texture asks for alpha testing
+    int image = -1;            // into ExportMesh::images; -1 untextured (the page is missing)
+    bool alphaMask = false;    // the object texture asks for alpha testing
+    bool doubleSided = false;  // seen from both sides
 };
 
 // Triangles of one material: three indices per triangle into the mesh's
@@ -67,6 +51,8 @@ struct ExportMesh {
     std::vector<std::array<float, 3>> normals;  // empty, or one unit vector per position
     // (0, 0) is the picture's top left corner, as glTF has it.
     std::vector<std::array<float, 2>> texCoords;
+    // Empty, or one linear red, green, blue multiplier per position.
+    std::vector<std::array<float, 3>> colours;
     std::vector<ExportPrimitive> primitives;
     std::vector<ExportMaterial> materials;
     std::vector<ExportImage> images;
@@ -74,24 +60,22 @@ struct ExportMesh {
     std::size_t TriangleCount() const;
 };
 
-// The atlas is at most this many texels on a side.
-constexpr int kMaxAtlasSide = 4096;
-// Texels of repeated edge around each rectangle of the atlas.
-constexpr int kAtlasGutter = 2;
-
-// Converts a mesh of the level. A level vertex (x, y, z) becomes
-// (x, -y, -z) x scale, a rotation, so nothing is mirrored; every face keeps
-// the side the viewer draws as its front. Faces the viewer skips (a vertex
-// index or object texture out of range) are left out. A face whose page is
-// missing goes to an untextured material. Throws ExportError when the
-// atlas would exceed kMaxAtlasSide on a side.
+// Converts a mesh of the level. Positions take the change of axes of
+// export/GltfAxes.h and the scale; every face keeps the side the viewer
+// draws as its front. Faces the viewer skips (a vertex index or object
+// texture out of range) are left out. A face whose page is missing goes to
+// an untextured material. Throws ExportError when the atlas would exceed
+// kMaxAtlasSide on a side.
 ExportMesh PrepareExportMesh(const trLevel& level, const trMesh& mesh, std::string name,
                              const ExportOptions& options);
-// The same with pages shared by the meshes of an export run: a picture
-// whose PNG bytes the cache holds comes as those bytes, not composed again.
+// The same with the pictures of an export run: pages are converted once,
+// and a picture whose PNG bytes the cache holds comes as those bytes, not
+// composed again. A null cache is one of the mesh's own.
 ExportMesh PrepareExportMesh(const trLevel& level, const trMesh& mesh, std::string name, const ExportOptions& options,
-                             PictureCache* cache);
-
-// The texture page with that number as an RGBA picture of 256 x 256, from
-// the level's 32-bit tiles; false when the level holds no such whole tile.
-bool ReadPagePicture(const trLevel& level, uint32_t page, RgbaImage& picture);
+                             Pictures* pictures);
+// Several meshes converted together, as the parts of one object: with an
+// atlas, one atlas holds the texture areas of them all and every mesh
+// shows it. names[i] is the name of meshes[i].
+std::vector<ExportMesh> PrepareExportMeshes(const trLevel& level, const std::vector<const trMesh*>& meshes,
+                                            const std::vector<std::string>& names, const ExportOptions& options,
+                                            Pictures& pictures);

@@ -11,10 +11,10 @@
 #include <span>
 #include <thread>
 
+#include "export/GltfSceneBuilder.h"
 #include "export/GltfWriter.h"
 #include "export/ObjWriter.h"
-#include "export/PictureCache.h"
-#include "export/Png.h"
+#include "export/Pictures.h"
 #include "level/Lista_Mesh.h"
 
 namespace fs = std::filesystem;
@@ -95,43 +95,40 @@ std::string PictureFileName(const std::string& stem, const std::string& imageNam
     return stem + "_" + suffix + ".png";
 }
 
+// The model of one mesh: one scene, one node and one mesh, both named after
+// the mesh; pictureUri as GltfSceneBuilder takes it.
+tinygltf::Model BuildMeshModel(const ExportMesh& mesh, Pictures& pictures,
+                               std::function<std::string(const ExportImage&)> pictureUri = {}) {
+    GltfSceneBuilder builder(pictures, std::move(pictureUri));
+    GltfNode node;
+    node.name = mesh.name;
+    node.mesh = builder.AddMesh(mesh);
+    builder.AddNode(node);
+    return builder.Finish();
+}
+
 // Writes the files of one mesh into the staging folder and returns their
 // names, the main file last.
 std::vector<std::string> WriteMeshFiles(const ExportMesh& mesh, const StagingFolder& staging, const std::string& stem,
-                                        const std::string& mainFile, ExportFormat format, PictureCache* cache) {
-    // Each picture's PNG bytes: shared with other meshes, or encoded here.
-    std::vector<std::shared_ptr<const std::vector<uint8_t>>> encoded;
-    for (const ExportImage& image : mesh.images) {
-        if (image.png != nullptr) {
-            encoded.push_back(image.png);
-        } else if (cache != nullptr) {
-            encoded.push_back(cache->KeepPng(image.key, EncodePng(image.picture)));
-        } else {
-            encoded.push_back(std::make_shared<const std::vector<uint8_t>>(EncodePng(image.picture)));
-        }
-    }
-    std::vector<std::span<const uint8_t>> pngs;
-    for (const auto& bytes : encoded) {
-        pngs.emplace_back(*bytes);
-    }
+                                        const std::string& mainFile, ExportFormat format, Pictures& pictures) {
     if (format == ExportFormat::Glb) {
-        SaveGlb(BuildGltfModel(mesh, pngs, {}), staging.File(mainFile));
+        SaveGlb(BuildMeshModel(mesh, pictures), staging.File(mainFile));
         return {mainFile};
     }
     std::vector<std::string> names;
-    for (std::size_t i = 0; i < pngs.size(); ++i) {
-        names.push_back(PictureFileName(stem, mesh.images[i].name));
-        WriteBytes(staging.File(names.back()), pngs[i]);
+    for (const ExportImage& image : mesh.images) {
+        names.push_back(PictureFileName(stem, image.name));
+        WriteBytes(staging.File(names.back()), *pictures.Png(image));
     }
-    std::vector<std::string> pictures = names;
     if (format == ExportFormat::Gltf) {
-        tinygltf::Model model = BuildGltfModel(mesh, pngs, pictures);
+        tinygltf::Model model = BuildMeshModel(
+            mesh, pictures, [&stem](const ExportImage& image) { return PictureFileName(stem, image.name); });
         model.buffers[0].uri = stem + ".bin";
         SaveGltf(model, staging.File(mainFile));
         names.push_back(model.buffers[0].uri);
     } else {
         const std::string mtl = stem + ".mtl";
-        SaveObj(mesh, staging.File(mainFile), staging.File(mtl), pictures);
+        SaveObj(mesh, staging.File(mainFile), staging.File(mtl), names);
         names.push_back(mtl);
     }
     names.push_back(mainFile);
@@ -182,18 +179,21 @@ namespace {
 
 // Exports one mesh through a staging folder beside file.
 MeshExportResult ExportMeshStaged(const ExportSource& source, int mesh, const fs::path& file,
-                                  const ExportOptions& options, PictureCache* cache, StagingOnDemand& staging) {
+                                  const ExportOptions& options, Pictures* pictures, StagingOnDemand& staging) {
     MeshExportResult result;
     result.mesh = mesh;
     try {
-        if (mesh < 0 || static_cast<std::size_t>(mesh) >= source.meshes.size() || source.meshes[mesh] == nullptr) {
+        if (source.level == nullptr || mesh < 0 || static_cast<std::size_t>(mesh) >= source.meshes.size() ||
+            source.meshes[mesh] == nullptr) {
             throw ExportError("mesh " + std::to_string(mesh) + " is not in the level");
         }
+        std::optional<Pictures> own;
+        Pictures& used = pictures != nullptr ? *pictures : own.emplace(*source.level);
         static const std::vector<MeshUser> kNoUsers;
         const auto index = static_cast<std::size_t>(mesh);
         const std::vector<MeshUser>& users = index < source.users.size() ? source.users[index] : kNoUsers;
         const ExportMesh prepared =
-            PrepareExportMesh(*source.level, *source.meshes[index], ExportMeshName(mesh, users), options, cache);
+            PrepareExportMesh(*source.level, *source.meshes[index], ExportMeshName(mesh, users), options, &used);
         if (prepared.TriangleCount() == 0) {
             result.status = MeshExportStatus::Skipped;
             result.message = "Objeto:" + std::to_string(mesh) + " has no faces";
@@ -201,7 +201,7 @@ MeshExportResult ExportMeshStaged(const ExportSource& source, int mesh, const fs
         }
         const StagingFolder& folder = staging.Get();
         const std::vector<std::string> names = WriteMeshFiles(prepared, folder, file.stem().string(),
-                                                              file.filename().string(), options.format, cache);
+                                                              file.filename().string(), options.format, used);
         result.files = folder.Commit(names);
         result.status = MeshExportStatus::Written;
     } catch (const std::bad_alloc&) {
@@ -217,9 +217,9 @@ MeshExportResult ExportMeshStaged(const ExportSource& source, int mesh, const fs
 }  // namespace
 
 MeshExportResult ExportMeshToFile(const ExportSource& source, int mesh, const fs::path& file,
-                                  const ExportOptions& options, PictureCache* cache) {
+                                  const ExportOptions& options, Pictures* pictures) {
     StagingOnDemand staging(file.has_parent_path() ? file.parent_path() : fs::path("."));
-    return ExportMeshStaged(source, mesh, file, options, cache, staging);
+    return ExportMeshStaged(source, mesh, file, options, pictures, staging);
 }
 
 std::vector<MeshExportResult> ExportMeshes(const ExportSource& source, const std::vector<int>& meshes,
@@ -231,7 +231,7 @@ std::vector<MeshExportResult> ExportMeshes(const ExportSource& source, const std
     std::atomic<std::size_t> next{0};
     std::mutex reportMutex;
     std::size_t done = 0;
-    std::optional<PictureCache> pictures;
+    std::optional<Pictures> pictures;
     if (source.level != nullptr) {
         pictures.emplace(*source.level);
     }

@@ -16,7 +16,7 @@
 #include "level/LevelObjects.h"
 
 class Lista_Mesh;
-class PictureCache;
+class Pictures;
 struct trLevel;
 struct trMesh;
 
@@ -52,7 +52,7 @@ struct MeshExportResult {
 // faces is skipped. A picture cache of the source's level, when given,
 // shares pages and PNG bytes with the other meshes of the run.
 MeshExportResult ExportMeshToFile(const ExportSource& source, int mesh, const std::filesystem::path& file,
-                                  const ExportOptions& options, PictureCache* cache = nullptr);
+                                  const ExportOptions& options, Pictures* pictures = nullptr);
 
 struct BatchControl {
     // Called once per mesh as it finishes, one call at a time, from the

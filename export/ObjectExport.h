@@ -3,8 +3,15 @@
 // translations, frame 0 of the first animation as the rest pose, and every
 // non-empty animation as a glTF animation (a rotation channel per node, a
 // translation channel for the root; keyframe k at k x frameRate / 30 s,
-// linear). Positions and transforms take the mesh export's change of axes:
-// (x, y, z) becomes (x, -y, -z) x scale.
+// linear). Positions and transforms take the mesh export's change of axes
+// (export/GltfAxes.h) and scale. With an atlas, one atlas holds the texture
+// areas of every part.
+//
+// Damaged input: a part whose mesh is missing or has no faces is a node
+// without a mesh; frames past the level's data leave the rest pose. The
+// level, meshes and library are read only and must outlive the call; a
+// picture cache, when given, shares pages and PNG bytes with the other
+// objects of an export run (and may be shared by threads).
 #pragma once
 
 #include <filesystem>
@@ -16,17 +23,20 @@
 #include "model/ObjectModels.h"
 
 class Lista_Mesh;
+class Pictures;
 struct trLevel;
 
 // The glTF model of the moveable (the player drawn with object 8's meshes).
 // Throws ExportError when a part's mesh cannot be converted.
 tinygltf::Model BuildObjectModel(const trLevel& level, const Lista_Mesh* meshes, const ObjectLibrary& library,
-                                 const MoveableModel& model, const ExportOptions& options);
+                                 const MoveableModel& model, const ExportOptions& options,
+                                 Pictures* pictures = nullptr);
 
 // Writes the moveable as .glb, or as .gltf with a .bin of the same stem
 // (pictures inside the .bin). Throws ExportError for OBJ or a failed write.
 void ExportObjectToFile(const trLevel& level, const Lista_Mesh* meshes, const ObjectLibrary& library,
-                        const MoveableModel& model, const std::filesystem::path& file, const ExportOptions& options);
+                        const MoveableModel& model, const std::filesystem::path& file, const ExportOptions& options,
+                        Pictures* pictures = nullptr);
 
 // "moveable_0443": the file name of a moveable in a folder, without extension.
 std::string ObjectFileStem(uint32_t objectID);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# blender-check.sh [LEVEL.tr4 OBJECT_ID]: exports a moveable whole (default:
-# the demo level's signpost, object 1) as animated glTF and imports it into
+# blender-check.sh [LEVEL.tr4 OBJECT_ID [EXPORT OPTIONS...]]: exports a
+# moveable whole (default: the demo level's signpost, object 1; options such
+# as --atlas are passed to tr4mesh export) as animated glTF and imports it into
 # Blender without a window, printing its parts, their parents and the actions
 # Blender made of the animations. Blender is not installed by the set-up; on
 # Debian: apt-get install blender python3-numpy.
@@ -12,6 +13,6 @@ level=${1:-$root/build/demo/demo.tr4}
 object=${2:-1}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-"$root/build/tools/tr4mesh/tr4mesh" export "$level" --object "$object" --out "$scratch/object.glb"
+"$root/build/tools/tr4mesh/tr4mesh" export "$level" --object "$object" --out "$scratch/object.glb" "${@:3}"
 blender -b --factory-startup --python "$root/scripts/blender_gltf_check.py" -- "$scratch/object.glb" 2>&1 |
     grep -E '^(object|action|frame) '

@@ -71,7 +71,7 @@ uint32_t AtlasTexel(const RgbaImage& atlas, int x, int y) {
 TEST(AtlasTest, HoldsEveryUsedRectangleExactlyWithItsGutterAndCoordinatesLandOnTheSameTexels) {
     const ExportMesh mesh = AtlasLevelMesh();
     ASSERT_EQ(mesh.images.size(), 1u);
-    const RgbaImage& atlas = mesh.images[0].picture;
+    const RgbaImage& atlas = *mesh.images[0].picture;
     // Power-of-two sides, far smaller than the three pages it draws from.
     EXPECT_EQ(atlas.width & (atlas.width - 1), 0);
     EXPECT_EQ(atlas.height & (atlas.height - 1), 0);
@@ -175,7 +175,7 @@ void ExpectNoBleedAtAnyMipLevel(const RgbaImage& atlas, const PlacedRect& rect, 
 TEST(AtlasTest, NoNeighbourBleedsIntoARectangleAtAnyMipLevel) {
     const ExportMesh mesh = AtlasLevelMesh();
     ASSERT_EQ(mesh.images.size(), 1u);
-    const RgbaImage& atlas = mesh.images[0].picture;
+    const RgbaImage& atlas = *mesh.images[0].picture;
     const std::vector<std::array<int, 2>> origins = RectOrigins(mesh, atlas);
     for (std::size_t i = 0; i < kRects.size(); ++i) {
         const Rect& r = kRects[i];

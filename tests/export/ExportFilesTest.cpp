@@ -2,7 +2,6 @@
 // say what uses each mesh, OBJ reads back through a library parser, a
 // cancelled batch leaves only whole files, and a damaged level ends cleanly.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <tiny_gltf.h>
 #include <tiny_obj_loader.h>
 
@@ -117,25 +116,6 @@ TEST(ExportFilesTest, TheGltfValidatorReportsNoErrorAndNoWarning) {
     }
 }
 
-// A PNG file's pixels as 8-bit RGBA, through libpng; empty when it cannot
-// be read.
-RgbaImage DecodePng(const fs::path& file) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    RgbaImage picture;
-    if (png_image_begin_read_from_file(&image, file.c_str()) == 0) {
-        return picture;
-    }
-    image.format = PNG_FORMAT_RGBA;
-    picture.pixels.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr) == 0) {
-        return {};
-    }
-    picture.width = int(image.width);
-    picture.height = int(image.height);
-    return picture;
-}
-
 TEST(ExportFilesTest, PicturesSharedByMeshesDecodeToTheTexelsOfEachMesh) {
     // Meshes 0 and 1 use the same pages and rectangles, so a batch encodes
     // each page, and their atlas, once and writes the same bytes for both;
@@ -164,9 +144,9 @@ TEST(ExportFilesTest, PicturesSharedByMeshesDecodeToTheTexelsOfEachMesh) {
                 std::string suffix = image.name;
                 suffix.erase(std::remove(suffix.begin(), suffix.end(), ' '), suffix.end());
                 const RgbaImage decoded = DecodePng(folder.path() / (ExportFileStem(mesh) + "_" + suffix + ".png"));
-                EXPECT_EQ(decoded.width, image.picture.width) << image.name;
-                EXPECT_EQ(decoded.height, image.picture.height) << image.name;
-                EXPECT_TRUE(decoded.pixels == image.picture.pixels) << "mesh " << mesh << ", " << image.name;
+                EXPECT_EQ(decoded.width, image.picture->width) << image.name;
+                EXPECT_EQ(decoded.height, image.picture->height) << image.name;
+                EXPECT_TRUE(decoded.pixels == image.picture->pixels) << "mesh " << mesh << ", " << image.name;
             }
         }
     }

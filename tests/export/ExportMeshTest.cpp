@@ -234,7 +234,7 @@ TEST(ExportMeshTest, MaterialsFollowPagesAlphaTestingAndMissingPages) {
         EXPECT_EQ(exported.images.size(), atlas ? 1u : 2u);
         if (!atlas) {
             // Tile bytes blue, green, red, alpha become red, green, blue, alpha.
-            const std::vector<uint8_t>& page1 = exported.images[1].picture.pixels;
+            const std::vector<uint8_t>& page1 = exported.images[1].picture->pixels;
             EXPECT_EQ(std::vector<uint8_t>(page1.begin(), page1.begin() + 4), (std::vector<uint8_t>{0xFF, 0, 0, 0}));
         }
     }

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "export/LevelExport.h"
+#include "export/Png.h"
 #include "geometry/OpenLevel.h"
 #include "level/Lista_Mesh.h"
 #include "level/trLevel.h"
@@ -86,4 +90,30 @@ inline nlohmann::json ValidateGltf(const std::filesystem::path& file) {
     const nlohmann::json report = nlohmann::json::parse(output, nullptr, false);
     EXPECT_FALSE(report.is_discarded()) << "validator output: " << output;
     return report;
+}
+
+// PNG bytes as 8-bit RGBA pixels, through libpng; empty when they cannot be
+// read.
+inline RgbaImage DecodePng(const unsigned char* bytes, std::size_t size) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    RgbaImage picture;
+    if (png_image_begin_read_from_memory(&image, bytes, size) == 0) {
+        return picture;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    picture.pixels.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr) == 0) {
+        return {};
+    }
+    picture.width = int(image.width);
+    picture.height = int(image.height);
+    return picture;
+}
+
+// A PNG file's pixels as 8-bit RGBA; empty when it cannot be read.
+inline RgbaImage DecodePng(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return DecodePng(bytes.data(), bytes.size());
 }

@@ -3,10 +3,12 @@
 // poses it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
 
+#include "export/Atlas.h"
 #include "export/ObjectExport.h"
 #include "level/writer/AnimationRecords.h"
 #include "level/writer/ObjectRecords.h"
@@ -83,14 +85,19 @@ Matrix4 NodeMatrix(const tinygltf::Node& node) {
     return m;
 }
 
+// The float vectors of an accessor of a model whose arrays are tightly packed.
+template <std::size_t N>
+std::vector<std::array<float, N>> ReadVectors(const tinygltf::Model& model, int index) {
+    const tinygltf::Accessor& accessor = model.accessors.at(static_cast<std::size_t>(index));
+    const tinygltf::BufferView& view = model.bufferViews.at(static_cast<std::size_t>(accessor.bufferView));
+    std::vector<std::array<float, N>> values(accessor.count);
+    std::memcpy(values.data(), model.buffers[0].data.data() + view.byteOffset + accessor.byteOffset,
+                accessor.count * sizeof(values[0]));
+    return values;
+}
+
 std::vector<std::array<float, 3>> Positions(const tinygltf::Model& model, int mesh) {
-    const tinygltf::Accessor& accessor =
-        model.accessors[static_cast<std::size_t>(model.meshes[static_cast<std::size_t>(mesh)].primitives[0].attributes.at("POSITION"))];
-    const tinygltf::BufferView& view = model.bufferViews[static_cast<std::size_t>(accessor.bufferView)];
-    std::vector<std::array<float, 3>> positions(accessor.count);
-    std::memcpy(positions.data(), model.buffers[0].data.data() + view.byteOffset + accessor.byteOffset,
-                accessor.count * sizeof(positions[0]));
-    return positions;
+    return ReadVectors<3>(model, model.meshes.at(static_cast<std::size_t>(mesh)).primitives.at(0).attributes.at("POSITION"));
 }
 
 TEST(ObjectExportTest, FrameZeroNodeTransformsPlaceTheMeshesWhereTheModelLibraryPosesThem) {
@@ -219,6 +226,116 @@ TEST(ObjectExportTest, ValidatorPassesTheGlbAndTheGltf) {
         EXPECT_EQ(report.value("numWarnings", -1), 0) << report.dump(1);
     }
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"moveable_0443.bin", "moveable_0443.glb", "moveable_0443.gltf"}));
+}
+
+// Every texel of every page is different: red x, green y, blue the page.
+uint32_t PageTexel(uint32_t page, int x, int y) {
+    return 0xFF000000u | uint32_t(x) << 16 | uint32_t(y) << 8 | (page * 40 + 1);
+}
+
+struct PartRect {
+    uint32_t page;
+    int x0, y0, x1, y1;
+};
+
+// The animated level with a rectangle of its own for each plate, on two
+// pages; parts 0 and 3 share one, another touches the page's corner.
+const std::vector<PartRect> kPartRects = {
+    {0, 0, 0, 63, 63}, {1, 100, 10, 140, 30}, {0, 200, 200, 255, 255}, {0, 0, 0, 63, 63}};
+
+LevelDescription AtlasObjectLevel() {
+    LevelDescription level = AnimatedLevel();
+    level.textiles32.clear();
+    level.objectTextures.clear();
+    for (uint32_t page = 0; page < 2; ++page) {
+        AppendTile(level.textiles32, 4, [page](int x, int y) { return PageTexel(page, x, y); });
+    }
+    for (std::size_t part = 0; part < kPartRects.size(); ++part) {
+        const PartRect& r = kPartRects[part];
+        ObjectTextureDescription texture;
+        texture.tile = uint16_t(r.page);
+        texture.corners = {{{0, uint8_t(r.x0), 0, uint8_t(r.y0)}, {0, uint8_t(r.x1), 0, uint8_t(r.y0)},
+                            {0, uint8_t(r.x1), 0, uint8_t(r.y1)}, {0, uint8_t(r.x0), 0, uint8_t(r.y1)}}};
+        level.objectTextures.push_back(texture);
+        level.meshes.at(part).quads.at(0).texture = uint16_t(part);
+    }
+    return level;
+}
+
+// The texel of corner c of a rectangle: corners go round from (x0, y0).
+std::array<int, 2> CornerTexel(const PartRect& r, std::size_t corner) {
+    return {corner == 0 || corner == 3 ? r.x0 : r.x1, corner < 2 ? r.y0 : r.y1};
+}
+
+uint32_t AtlasTexel(const RgbaImage& atlas, int x, int y) {
+    const uint8_t* p = &atlas.pixels.at((std::size_t(y) * atlas.width + x) * 4);
+    return uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
+
+// With an atlas, the object file holds one picture for all its parts; each
+// part's texture coordinates land on texels equal to the page texels of its
+// corners, and its whole rectangle is there with a gutter of repeated edge.
+TEST(ObjectExportTest, OneAtlasHoldsTheTexelsOfEveryPart) {
+    const LevelDescription description = AtlasObjectLevel();
+    const LoadedLevel loaded(description);
+    const ObjectLibrary library(*loaded.level);
+    ExportOptions options;
+    options.atlas = true;
+    const tinygltf::Model gltf =
+        BuildObjectModel(*loaded.level, loaded.meshes.get(), library, library.Moveables().at(0), options);
+    ASSERT_EQ(gltf.images.size(), 1u);
+    EXPECT_EQ(gltf.images[0].name, "atlas");
+    const tinygltf::BufferView& view = gltf.bufferViews.at(std::size_t(gltf.images[0].bufferView));
+    const RgbaImage atlas = DecodePng(gltf.buffers[0].data.data() + view.byteOffset, view.byteLength);
+    ASSERT_GT(atlas.width, 0);
+    EXPECT_EQ(atlas.width & (atlas.width - 1), 0);
+    EXPECT_EQ(atlas.height & (atlas.height - 1), 0);
+    EXPECT_LT(atlas.width * atlas.height, 2 * 256 * 256);
+
+    for (std::size_t part = 0; part < kPartRects.size(); ++part) {
+        SCOPED_TRACE("part " + std::to_string(part));
+        const PartRect& r = kPartRects[part];
+        const std::vector<ShortVector>& vertices = description.meshes[part].vertices;
+        const tinygltf::Primitive& primitive = gltf.meshes.at(std::size_t(gltf.nodes.at(part).mesh)).primitives.at(0);
+        EXPECT_EQ(gltf.materials.at(std::size_t(primitive.material)).pbrMetallicRoughness.baseColorTexture.index, 0);
+        const auto positions = ReadVectors<3>(gltf, primitive.attributes.at("POSITION"));
+        const auto texCoords = ReadVectors<2>(gltf, primitive.attributes.at("TEXCOORD_0"));
+        ASSERT_EQ(positions.size(), vertices.size());
+        for (std::size_t v = 0; v < positions.size(); ++v) {
+            // The plate's corner the position came from (back in the level's axes).
+            const auto x = int(std::lround(positions[v][0] / options.scale));
+            const auto y = int(std::lround(-positions[v][1] / options.scale));
+            const auto corner = std::size_t(std::find_if(vertices.begin(), vertices.end(), [&](const ShortVector& s) {
+                                                return s.x == x && s.y == y;
+                                            }) - vertices.begin());
+            ASSERT_LT(corner, vertices.size());
+            const float u = texCoords[v][0] * float(atlas.width);
+            const float w = texCoords[v][1] * float(atlas.height);
+            ASSERT_EQ(u, std::floor(u));
+            ASSERT_EQ(w, std::floor(w));
+            const std::array<int, 2> page = CornerTexel(r, corner);
+            ASSERT_EQ(AtlasTexel(atlas, int(u), int(w)), PageTexel(r.page, page[0], page[1])) << "corner " << corner;
+            const int dx = int(u) - page[0];
+            const int dy = int(w) - page[1];
+            for (int ty = r.y0 - kAtlasGutter; ty <= r.y1 + kAtlasGutter; ++ty) {
+                for (int tx = r.x0 - kAtlasGutter; tx <= r.x1 + kAtlasGutter; ++tx) {
+                    ASSERT_EQ(AtlasTexel(atlas, tx + dx, ty + dy),
+                              PageTexel(r.page, std::clamp(tx, r.x0, r.x1), std::clamp(ty, r.y0, r.y1)))
+                        << "texel " << tx << ", " << ty;
+                }
+            }
+        }
+    }
+
+    ExportFolder folder;
+    for (const ExportFormat format : {ExportFormat::Glb, ExportFormat::Gltf}) {
+        options.format = format;
+        const std::filesystem::path file = folder.path() / (format == ExportFormat::Glb ? "atlas.glb" : "atlas.gltf");
+        ExportObjectToFile(*loaded.level, loaded.meshes.get(), library, library.Moveables().at(0), file, options);
+        const nlohmann::json report = ValidateGltf(file);
+        EXPECT_EQ(report.value("numErrors", -1), 0) << report.dump(1);
+        EXPECT_EQ(report.value("numWarnings", -1), 0) << report.dump(1);
+    }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // tr4mesh export --object / --all-objects: writes moveables whole, with
-// their mesh trees and animations, as animated glTF files.
+// their mesh trees and animations, as animated glTF files (with --atlas,
+// one atlas per object).
 #include <filesystem>
 #include <iostream>
 #include <memory>
 
 #include "export/LevelExport.h"
 #include "export/ObjectExport.h"
+#include "export/Pictures.h"
 #include "level/trLevel.h"
 #include "model/ObjectModels.h"
 #include "tools/tr4mesh/Commands.h"
@@ -53,13 +55,15 @@ int RunObjectExport(const ExportOptionsCli& options) {
     if (!oneFile) {
         fs::create_directories(options.out);
     }
+    // Pages and pictures are converted and encoded once for the whole run.
+    Pictures pictures(*level);
     std::size_t failed = 0;
     for (const MoveableModel* model : chosen) {
         const fs::path file = oneFile ? fs::path(options.out)
                                       : fs::path(options.out) / (ObjectFileStem(model->record.objectID) +
                                                                  ExportExtension(exportOptions.format));
         try {
-            ExportObjectToFile(*level, meshList.get(), library, *model, file, exportOptions);
+            ExportObjectToFile(*level, meshList.get(), library, *model, file, exportOptions, &pictures);
             std::cerr << "wrote " << file.string() << '\n';
         } catch (const ExportError& error) {
             ++failed;

@@ -116,7 +116,8 @@ void AddExport(CLI::App& app, ExportOptionsCli& options, std::string& format) {
     exportCommand->add_option("--format", format, "glb (default), gltf or obj")
         ->check(CLI::IsMember({"glb", "gltf", "obj"}));
     exportCommand->add_flag("--atlas", options.exportOptions.atlas,
-                            "Pack only the texture areas each mesh uses into one picture");
+                            "Pack only the texture areas each mesh (or each object, with all its parts) uses into one "
+                            "picture");
     exportCommand->add_option("--scale", options.exportOptions.scale,
                               "Metres per level unit (default 1/512, about life size)")
         ->check(CLI::PositiveNumber);
