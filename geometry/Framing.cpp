@@ -1,8 +1,10 @@
 #include "geometry/Framing.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "level/Lista_Mesh.h"
 
@@ -40,6 +42,26 @@ double FittingDistance(double radius, double halfHeight, double tangentX, double
     const double sideways = radius * std::sqrt(1.0 + 1.0 / (tangentX * tangentX));
     const double upright = radius + halfHeight / tangentY;
     return std::max(sideways, upright);
+}
+
+// Half the box's size on each axis, the box at least kMinimumExtent thick.
+std::array<double, 3> HalfExtents(const Bounds& box) {
+    auto half = [](float low, float high) { return std::max<double>(kMinimumExtent, double{high} - low) / 2.0; };
+    return {half(box.min.x, box.max.x), half(box.min.y, box.max.y), half(box.min.z, box.max.z)};
+}
+
+// The largest scale at which a point, lateral across and depth towards the
+// far side of the looked-at origin in view axes (unscaled), stays inside the
+// tangent: s * |lateral| <= tangent * (distance + s * depth).
+double LateralScaleLimit(double lateral, double depth, double tangent) {
+    const double need = std::fabs(lateral) - tangent * depth;
+    return need > 0.0 ? tangent * kFramedEyeDistance / need : std::numeric_limits<double>::infinity();
+}
+
+// The largest scale that keeps the point at least half the eye distance
+// from the eye, well inside the near plane and without steep perspective.
+double NearScaleLimit(double depth) {
+    return depth < 0.0 ? kFramedEyeDistance / (2.0 * -depth) : std::numeric_limits<double>::infinity();
 }
 
 }  // namespace
@@ -83,9 +105,7 @@ D3DXMATRIX ModelPlacement::World(float spinAngle) const {
 
 ViewFrame FrameBounds(const Bounds& modelBounds, const ProjectionParameters& projection, int panelWidth,
                       int panelHeight) {
-    const double halfX = std::max<double>(kMinimumExtent, double{modelBounds.max.x} - modelBounds.min.x) / 2.0;
-    const double halfY = std::max<double>(kMinimumExtent, double{modelBounds.max.y} - modelBounds.min.y) / 2.0;
-    const double halfZ = std::max<double>(kMinimumExtent, double{modelBounds.max.z} - modelBounds.min.z) / 2.0;
+    const auto [halfX, halfY, halfZ] = HalfExtents(modelBounds);
     const float tangentY = std::tan(projection.fovY / 2.0f);
     const float tangentX = tangentY * projection.aspect;
     const double distance =
@@ -97,6 +117,38 @@ ViewFrame FrameBounds(const Bounds& modelBounds, const ProjectionParameters& pro
     frame.camera.target = {0.0f, 0.0f, 0.0f};
     frame.placement.pivot = modelBounds.Centre();
     frame.placement.scale = static_cast<float>(kFramedEyeDistance / distance);
+    return frame;
+}
+
+ViewFrame FrameBoundsAt(const Bounds& modelBounds, const ProjectionParameters& projection, int panelWidth,
+                        int panelHeight, ViewAngle angle) {
+    ViewFrame frame;
+    frame.camera.eye = {0.0f, kFramedEyeDistance * std::sin(angle.tilt), kFramedEyeDistance * std::cos(angle.tilt)};
+    frame.camera.target = {0.0f, 0.0f, 0.0f};
+    frame.placement.pivot = modelBounds.Centre();
+
+    D3DXMATRIX turn;
+    D3DXMATRIX view;
+    D3DXMatrixRotationY(&turn, angle.turn);
+    D3DXMatrixLookAtLH(&view, &frame.camera.eye, &frame.camera.target, &frame.camera.up);
+    const D3DXMATRIX toView = turn * view;
+    const float tangentY = std::tan(projection.fovY / 2.0f);
+    const double usableX = UsableTangent(tangentY * projection.aspect, panelWidth);
+    const double usableY = UsableTangent(tangentY, panelHeight);
+    const std::array<double, 3> half = HalfExtents(modelBounds);
+    double scale = std::numeric_limits<double>::infinity();
+    for (int corner = 0; corner < 8; ++corner) {
+        const double x = (corner & 1) != 0 ? half[0] : -half[0];
+        const double y = (corner & 2) != 0 ? half[1] : -half[1];
+        const double z = (corner & 4) != 0 ? half[2] : -half[2];
+        // The corner's offset from the pivot, turned, in view axes.
+        const double across = x * toView._11 + y * toView._21 + z * toView._31;
+        const double upward = x * toView._12 + y * toView._22 + z * toView._32;
+        const double depth = x * toView._13 + y * toView._23 + z * toView._33;
+        scale = std::min({scale, LateralScaleLimit(across, depth, usableX), LateralScaleLimit(upward, depth, usableY),
+                          NearScaleLimit(depth)});
+    }
+    frame.placement.scale = static_cast<float>(scale);
     return frame;
 }
 

@@ -81,6 +81,30 @@ constexpr float kFramedEyeDistance = 1000.0f;
 ViewFrame FrameBounds(const Bounds& modelBounds, const ProjectionParameters& projection, int panelWidth,
                       int panelHeight);
 
+// A fixed view of a model that does not spin: the model turned by `turn`
+// about the vertical axis, and the camera raised by `tilt` above the level,
+// looking down at it (radians).
+struct ViewAngle {
+    float turn = 0.0f;
+    float tilt = 0.0f;
+};
+
+// A three-quarter view: an eighth of a turn round and 30 degrees down, so
+// that no face that lies along one of the level's axes is seen edge-on (an
+// open tube along z, seen end-on from level, shows nothing).
+constexpr ViewAngle kThreeQuarterView{0.785398163f, 0.523598776f};
+
+// Frames a model whose points lie in modelBounds, seen from angle, for a
+// panel of the given size in pixels. The camera is kFramedEyeDistance from
+// the origin, raised by angle.tilt, looking at it, up +y; the box centre is
+// the pivot and sits at the origin; the scale makes the eight corners of the
+// box, turned by angle.turn, lie inside the view with the margin of
+// FrameBounds, and keeps them at least half the eye distance from the eye.
+// Draw it with the spin angle angle.turn. A box thinner than one unit on an
+// axis is framed as if it were one unit thick there.
+ViewFrame FrameBoundsAt(const Bounds& modelBounds, const ProjectionParameters& projection, int panelWidth,
+                        int panelHeight, ViewAngle angle);
+
 // The viewer's own view of a mesh at centre: eye 1000 units along +z from
 // the centre, looking at it, and the model's origin put at the centre,
 // unscaled (level y negated on the integer).

@@ -9,7 +9,7 @@ std::string WhatWasCut(const LevelDamage& damage) {
         case DamageKind::ChunkShort:
             return "chunk " + damage.where + " inflates to fewer bytes than declared";
         case DamageKind::NoLevelData:
-            return "no level data: the packed size of chunk " + damage.where + " runs past the end of the file";
+            return "no level data, cut at chunk " + damage.where;
         case DamageKind::LevelDataEnds:
             return "level data ends in the " + damage.where;
         case DamageKind::MeshRecordDropped:

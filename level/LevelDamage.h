@@ -12,8 +12,10 @@ enum class DamageKind {
     ChunkNotInflated,
     // where: the chunk. The stream ended cleanly before its declared size.
     ChunkShort,
-    // where: the chunk whose packed size runs past the end of the file, so
-    // that the level-data chunk gets no bytes at all.
+    // where: the chunk at which the level-data chunk lost all its bytes: one
+    // whose packed size runs past the end of the file, or the level-data
+    // chunk itself when the file ends before its stream or its packed size
+    // is 0.
     NoLevelData,
     // where: the field or table of the level-data block in which the walk
     // ran out, e.g. "object textures" or "room 3".

@@ -106,7 +106,8 @@ ChunkRead ReadPackedChunk(trLevel& level, const ChunkFields& chunk, std::FILE* f
     packed.size = std::fread(packed.bytes.get(), 1, packedCapacity, file);
     (level.*chunk.array).Allocate(size);
     return {packed.size, packedSize > left, left > 0,
-            std::to_string(packedSize) + " bytes declared, " + std::to_string(left) + " left"};
+            "its packed size runs past the end of the file: " + std::to_string(packedSize) + " bytes declared, " +
+                std::to_string(left) + " left"};
 }
 
 // Inflates the stream into the chunk's array; the size field ends as the
@@ -167,7 +168,8 @@ std::array<ChunkRead, 4> ReadChunks(trLevel& level, std::FILE* file, const StepP
 }
 
 // The level-data chunk got no bytes: some chunk's packed size ran past the
-// end of the file (a file cut short, or a damaged size swallowing the rest).
+// end of the file (a file cut short, or a damaged size swallowing the rest),
+// the file ended before the level-data stream, or its packed size is 0.
 void NoteMissingLevelData(trLevel& level, const std::array<ChunkRead, 4>& reads) {
     if (reads[3].packedBytes != 0) {
         return;
@@ -178,7 +180,8 @@ void NoteMissingLevelData(trLevel& level, const std::array<ChunkRead, 4>& reads)
             return;
         }
     }
-    level.damage.push_back({DamageKind::NoLevelData, kChunks[3].name, "the file ends before its stream"});
+    level.damage.push_back({DamageKind::NoLevelData, kChunks[3].name,
+                            reads[3].streamInFile ? "its packed size is 0" : "the file ends before its stream"});
 }
 
 // Only a regular file has a size to measure and an end to reach: the C

@@ -56,11 +56,11 @@ struct Reach {
     float farthestDepth = -1.0f;
 };
 
-Reach ReachOverATurn(const Bounds& box, const ViewFrame& frame, const ProjectionParameters& projection) {
+Reach ReachAt(const Bounds& box, const ViewFrame& frame, const ProjectionParameters& projection,
+              const std::vector<float>& spinAngles) {
     const D3DXMATRIX viewProjection = ViewOf(frame.camera) * ProjectionOf(projection);
     Reach reach;
-    for (int step = 0; step < 72; ++step) {
-        const float angle = static_cast<float>(step) * 0.0872664626f;  // 5 degrees
+    for (float angle : spinAngles) {
         const D3DXMATRIX all = frame.placement.World(angle) * viewProjection;
         for (const D3DXVECTOR3& corner : Corners(box)) {
             const ClipPoint p = Project(corner, all);
@@ -72,6 +72,56 @@ Reach ReachOverATurn(const Bounds& box, const ViewFrame& frame, const Projection
         }
     }
     return reach;
+}
+
+std::vector<float> AFullTurn() {
+    std::vector<float> angles;
+    for (int step = 0; step < 72; ++step) {
+        angles.push_back(static_cast<float>(step) * 0.0872664626f);  // 5 degrees
+    }
+    return angles;
+}
+
+struct FramingCase {
+    const char* name;
+    Bounds box;
+    float aspect;
+    int width, height;
+    bool hasExtent;  // false: all corners are one point, nothing to fill
+};
+
+const FramingCase kFramingCases[] = {
+    {"head-sized part far from the origin", {{9000, -12000, 7000}, {9030, -11960, 7025}}, 1.0f, 337, 377, true},
+    {"flat floor tile", {{-512, 0, -512}, {512, 0, 512}}, 1.0f, 337, 377, true},
+    {"tall thin pole", {{-8, -3000, -8}, {8, 0, 8}}, 1.0f, 337, 377, true},
+    {"long thin tube along z", {{-8, -8, -3000}, {8, 8, 0}}, 1.0f, 160, 160, true},
+    {"one point", {{100, 100, 100}, {100, 100, 100}}, 1.0f, 337, 377, false},
+    {"whole coordinate range", {{-32768, -32767, -32768}, {32767, 32768, 32767}}, 1.0f, 337, 377, true},
+    {"wide aspect, wide picture", {{-1000, -50, -200}, {1000, 50, 200}}, 2.0f, 640, 320, true},
+    {"tiny picture", {{-100, -100, -100}, {100, 100, 100}}, 1.0f, 32, 24, true},
+};
+
+// The box seen through the frame at the spin angles stays inside the view
+// with its margin, reaches close to the margin on one axis (the fit is not
+// loose), keeps its centre in the middle and stays between the planes.
+void ExpectFramed(const FramingCase& c, const ViewFrame& frame, const std::vector<float>& spinAngles) {
+    const ProjectionParameters projection = ViewerProjection(c.aspect);
+    const Reach reach = ReachAt(c.box, frame, projection, spinAngles);
+    // At least 6 pixels (or 8 % of the half-view) from each edge.
+    const float limitX = std::min(0.92f, 1.0f - 6.0f / (c.width / 2.0f));
+    const float limitY = std::min(0.92f, 1.0f - 6.0f / (c.height / 2.0f));
+    EXPECT_LE(reach.x, limitX + 1e-4f);
+    EXPECT_LE(reach.y, limitY + 1e-4f);
+    if (c.hasExtent) {
+        EXPECT_GT(std::max(reach.x / limitX, reach.y / limitY), 0.8f) << "the box is framed too small";
+    }
+    EXPECT_GT(reach.nearestDepth, 0.0f);
+    EXPECT_LT(reach.farthestDepth, 1.0f);
+
+    const D3DXMATRIX all = frame.placement.World(spinAngles.front()) * ViewOf(frame.camera) * ProjectionOf(projection);
+    const ClipPoint centre = Project(c.box.Centre(), all);
+    EXPECT_NEAR(centre.x, 0.0f, 1e-4f);  // a hundredth of a pixel
+    EXPECT_NEAR(centre.y, 0.0f, 1e-4f);
 }
 
 TEST(FramingTest, BoundsComeFromTheVerticesWithYNegatedNotFromTheStoredCentreOrRadius) {
@@ -90,48 +140,27 @@ TEST(FramingTest, BoundsComeFromTheVerticesWithYNegatedNotFromTheStoredCentreOrR
     EXPECT_FALSE(VertexBounds(nullptr, 3));
 }
 
-// Every box, framed for a panel, stays inside the view with its margin at
-// every angle of the spin, reaches close to the margin on one axis (the fit
-// is not loose), keeps its centre in the middle and stays between the
-// planes.
+// Every box, framed for a panel, is framed at every angle of the spin.
 TEST(FramingTest, AFramedBoxFillsThePanelWithAMarginAtEverySpinAngle) {
-    struct FramingCase {
-        const char* name;
-        Bounds box;
-        float aspect;
-        int width, height;
-        bool hasExtent;  // false: all corners are one point, nothing to fill
-    };
-    const FramingCase cases[] = {
-        {"head-sized part far from the origin", {{9000, -12000, 7000}, {9030, -11960, 7025}}, 1.0f, 337, 377, true},
-        {"flat floor tile", {{-512, 0, -512}, {512, 0, 512}}, 1.0f, 337, 377, true},
-        {"tall thin pole", {{-8, -3000, -8}, {8, 0, 8}}, 1.0f, 337, 377, true},
-        {"one point", {{100, 100, 100}, {100, 100, 100}}, 1.0f, 337, 377, false},
-        {"whole coordinate range", {{-32768, -32767, -32768}, {32767, 32768, 32767}}, 1.0f, 337, 377, true},
-        {"wide aspect, wide picture", {{-1000, -50, -200}, {1000, 50, 200}}, 2.0f, 640, 320, true},
-        {"tiny picture", {{-100, -100, -100}, {100, 100, 100}}, 1.0f, 32, 24, true},
-    };
-    for (const FramingCase& c : cases) {
+    for (const FramingCase& c : kFramingCases) {
         SCOPED_TRACE(c.name);
-        const ProjectionParameters projection = ViewerProjection(c.aspect);
-        const ViewFrame frame = FrameBounds(c.box, projection, c.width, c.height);
+        ExpectFramed(c, FrameBounds(c.box, ViewerProjection(c.aspect), c.width, c.height), AFullTurn());
+    }
+}
 
-        const Reach reach = ReachOverATurn(c.box, frame, projection);
-        // At least 6 pixels (or 8 % of the half-view) from each edge.
-        const float limitX = std::min(0.92f, 1.0f - 6.0f / (c.width / 2.0f));
-        const float limitY = std::min(0.92f, 1.0f - 6.0f / (c.height / 2.0f));
-        EXPECT_LE(reach.x, limitX + 1e-4f);
-        EXPECT_LE(reach.y, limitY + 1e-4f);
-        if (c.hasExtent) {
-            EXPECT_GT(std::max(reach.x / limitX, reach.y / limitY), 0.8f) << "the box is framed too small";
+// Seen from a fixed angle, turned and from above, every box is framed at
+// that turn; the camera looks down on it from the angle's height.
+TEST(FramingTest, ABoxSeenFromAFixedAngleFillsThePanelWithAMargin) {
+    const ViewAngle angles[] = {kThreeQuarterView, {-2.0f, 0.9f}};
+    for (const ViewAngle& angle : angles) {
+        SCOPED_TRACE(angle.turn);
+        for (const FramingCase& c : kFramingCases) {
+            SCOPED_TRACE(c.name);
+            const ViewFrame frame = FrameBoundsAt(c.box, ViewerProjection(c.aspect), c.width, c.height, angle);
+            ExpectFramed(c, frame, {angle.turn});
+            EXPECT_NEAR(frame.camera.eye.y, kFramedEyeDistance * std::sin(angle.tilt), 1e-3f);
+            EXPECT_NEAR(frame.camera.eye.z, kFramedEyeDistance * std::cos(angle.tilt), 1e-3f);
         }
-        EXPECT_GT(reach.nearestDepth, 0.0f);
-        EXPECT_LT(reach.farthestDepth, 1.0f);
-
-        const D3DXMATRIX all = frame.placement.World(0.3f) * ViewOf(frame.camera) * ProjectionOf(projection);
-        const ClipPoint centre = Project(c.box.Centre(), all);
-        EXPECT_NEAR(centre.x, 0.0f, 1e-4f);  // a hundredth of a pixel
-        EXPECT_NEAR(centre.y, 0.0f, 1e-4f);
     }
 }
 

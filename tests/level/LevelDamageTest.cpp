@@ -107,6 +107,8 @@ void ExpectContainerDamageNamedByChunk(uint32_t tiles32Bytes) {
     bothTiles.chunks[static_cast<int>(Chunk::Textiles16)].corruptStream = true;
     LevelDescription swallowing = ThreeMeshLevel(tiles32Bytes);
     swallowing.chunks[static_cast<int>(Chunk::Textiles32)].packedSize = 0xFFFFFFFFu;
+    LevelDescription noLevelDataStream = ThreeMeshLevel(tiles32Bytes);
+    noLevelDataStream.chunks[static_cast<int>(Chunk::LevelData)].packedSize = 0;
     const std::vector<uint8_t> image = WriteLevelFile(ThreeMeshLevel(tiles32Bytes));
     const LevelFileLayout layout = DescribeLevelFile(ThreeMeshLevel(tiles32Bytes));
     // The last byte of the 32-bit tiles' stream is part of its checksum:
@@ -124,6 +126,14 @@ void ExpectContainerDamageNamedByChunk(uint32_t tiles32Bytes) {
         {"bad checksum, full output", badChecksum, {{DamageKind::ChunkNotInflated, "textiles32"}}},
         {"32-bit tiles declared larger", WriteLevelFile(shortTiles), {{DamageKind::ChunkShort, "textiles32"}}},
         {"packed size swallowing the file", WriteLevelFile(swallowing), {{DamageKind::NoLevelData, "textiles32"}}},
+        // The first three chunks whole and nothing after them; then also
+        // the level data's sizes but none of its stream.
+        {"file ending where the level-data chunk begins", CutLevelFile(image, layout.chunkHeader[3]),
+         {{DamageKind::NoLevelData, "levelData"}}},
+        {"file ending where the level-data stream begins", CutLevelFile(image, layout.chunkData[3]),
+         {{DamageKind::NoLevelData, "levelData"}}},
+        {"level-data packed size 0", WriteLevelFile(noLevelDataStream),
+         {{DamageKind::ChunkNotInflated, "levelData"}, {DamageKind::NoLevelData, "levelData"}}},
         {"file cut inside the 16-bit tiles", CutLevelFile(image, layout.chunkData[1] + 10),
          {{DamageKind::ChunkNotInflated, "textiles16"}, {DamageKind::NoLevelData, "textiles16"}}},
         {"file cut inside the level data", CutLevelFile(image, layout.chunkData[3] + 40),

@@ -160,6 +160,8 @@ TEST_F(Tr4meshErrorsTest, DamagedFilesAreListedAndReported) {
     } kCases[] = {
         {"cut inside the tiles", CutLevelFile(image, insideTiles), 0, "chunk textiles32 does not inflate"},
         {"cut inside the level data", CutLevelFile(image, insideLevelData), 0, "chunk levelData does not inflate"},
+        {"ending where the level data begins", CutLevelFile(image, layout.chunkHeader[3]), 0,
+         "no level data, cut at chunk levelData"},
         {"corrupt 32-bit tiles", WriteLevelFile(corruptTiles), 2, "chunk textiles32 does not inflate"},
         {"corrupt level data", WriteLevelFile(corruptLevelData), 0, "chunk levelData does not inflate"},
         {"mesh data past the block", WriteLevelFile(meshDataPastEnd), 0, "level data ends in the mesh data"},

@@ -72,6 +72,15 @@ TEST_F(Tr4meshExportTest, FormatsWriteTheirCompanionFiles) {
               (std::vector<std::string>{"objeto_0002.mtl", "objeto_0002.obj", "objeto_0002_atlas.png"}));
 }
 
+// A path that ends in '/' names a folder, made as --all makes its folder.
+TEST_F(Tr4meshExportTest, OneMeshGoesIntoAFolderThatDoesNotExistYet) {
+    const std::string folder = scratch.File("new/deeper") + "/";
+    const ToolRun run = RunTr4mesh({"export", levelPath, "--mesh", "2", "--out", folder});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"objeto_0002.glb"});
+}
+
 TEST_F(Tr4meshExportTest, ErrorsAndExitCodes) {
     const std::string out = scratch.File("x");
     const struct {

@@ -155,12 +155,14 @@ TEST_F(Tr4meshInfoTest, TextListingShowsTheSameValuesAsJson) {
 
 // Two moveables share mesh 1, a static uses mesh 2, mesh 0 is the first
 // moveable's first part, mesh 3 has no user; mesh 1 has faces on two pages.
+// Its triangle's object texture has bit 15 of its tile set, as triangles'
+// often have: a triangle is drawn with the page of the low 15 bits.
 TEST_F(Tr4meshInfoTest, EachMeshListsItsPagesAndTheObjectsThatUseIt) {
     LevelDescription level = OnePageLevel();
     AppendSolidTile(level.textiles32, 4, 0xFF00FF00);
     AppendSolidTile(level.textiles16, 2, 0);
     ObjectTextureDescription onPage1 = level.objectTextures[0];
-    onPage1.tile = 1;
+    onPage1.tile = 0x8001;
     level.objectTextures.push_back(onPage1);
     MeshDescription twoPages = FacingSquare(30);
     twoPages.triangles = {{{0, 1, 2}, 1}};

@@ -179,6 +179,12 @@ TEST_F(Tr4meshObjectsTest, ExportWritesOneObjectToAFileAndEveryObjectIntoAFolder
         EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / name)) << name;
     }
 
+    // A path that ends in '/' names a folder, made if it does not exist.
+    const std::string newFolder = scratch.File("new") + "/";
+    run = RunTr4mesh({"export", levelPath, "--object", "20", "--out", newFolder});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(newFolder + "moveable_0020.glb"));
+
     run = RunTr4mesh({"export", levelPath, "--object", "77", "--out", scratch.File("none.glb")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("object 77 is not a moveable"), std::string::npos) << run.err;

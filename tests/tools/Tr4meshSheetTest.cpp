@@ -4,6 +4,10 @@
 #include <QColor>
 #include <QImage>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
 #include "tests/tools/ToolTestSupport.h"
 
 namespace {
@@ -66,6 +70,67 @@ TEST_F(Tr4meshSheetTest, EachMeshIsFramedWholeInItsCellWithItsLabelUnder) {
     EXPECT_GT(darkPixels(80, 60), 0);
     EXPECT_GT(darkPixels(0, 78 + 60), 0);
     EXPECT_EQ(darkPixels(80, 78 + 60), 0);
+}
+
+// An open tube of triangles along z, each wound to face outwards: from a
+// point on its axis every face is seen from behind and culled.
+MeshDescription OpenTubeAlongZ() {
+    constexpr int kSides = 8;
+    constexpr double kRadius = 100.0;
+    constexpr int16_t kHalfLength = 300;
+    MeshDescription tube;
+    for (int side = 0; side < kSides; ++side) {
+        const double angle = 2.0 * std::numbers::pi * side / kSides;
+        const auto x = static_cast<int16_t>(std::lround(kRadius * std::cos(angle)));
+        const auto y = static_cast<int16_t>(std::lround(kRadius * std::sin(angle)));
+        tube.vertices.push_back({x, y, static_cast<int16_t>(-kHalfLength)});
+        tube.vertices.push_back({x, y, kHalfLength});
+    }
+    for (int side = 0; side < kSides; ++side) {
+        const auto near0 = static_cast<uint16_t>(2 * side);
+        const auto far0 = static_cast<uint16_t>(near0 + 1);
+        const auto near1 = static_cast<uint16_t>(2 * ((side + 1) % kSides));
+        const auto far1 = static_cast<uint16_t>(near1 + 1);
+        tube.triangles.push_back({{near0, far0, near1}, 0});
+        tube.triangles.push_back({{near1, far0, far1}, 0});
+    }
+    return tube;
+}
+
+// Seen end-on, an open tube showed nothing at all; the sheet's turned view
+// from above shows its outside, whole and centred in its cell.
+TEST_F(Tr4meshSheetTest, AnOpenTubeAlongZShowsInItsCell) {
+    LevelDescription level = OnePageLevel();
+    level.meshes = {OpenTubeAlongZ()};
+    const std::string tubePath = scratch.Write("tube.tr4", WriteLevelFile(level));
+    const std::string out = scratch.File("tube.png");
+    const ToolRun run = RunTr4mesh({"sheet", tubePath, "--out", out, "--cell", "80x60"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const QImage sheet(QString::fromStdString(out));
+    ASSERT_EQ(sheet.width(), 80);
+    int green = 0;
+    int left = 80, right = -1, top = 60, bottom = -1;
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 80; ++x) {
+            if (sheet.pixel(x, y) != kGreen32) {
+                continue;
+            }
+            ++green;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    EXPECT_GT(green, 80 * 60 / 10);
+    // Off every edge of the cell, and about as far from the left as from the
+    // right (the tube is symmetric; from above it need not be upright).
+    EXPECT_GT(left, 0);
+    EXPECT_LT(right, 79);
+    EXPECT_GT(top, 0);
+    EXPECT_LT(bottom, 59);
+    EXPECT_NEAR(left + right, 79, 8);
+    EXPECT_NEAR(top + bottom, 59, 12);
 }
 
 TEST_F(Tr4meshSheetTest, RenderFitFramesTheMeshWholeAndCentred) {

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -12,8 +11,6 @@
 #include "level/trLevel.h"
 #include "tools/tr4mesh/Commands.h"
 #include "tools/tr4mesh/FileChecks.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -91,11 +88,11 @@ int RunExport(const ExportOptionsCli& options) {
     const std::vector<int> meshes = ChooseMeshes(options, count, damage);
     const ExportSource source = meshList ? DescribeExportSource(*level, *meshList) : ExportSource{level.get(), {}, {}};
 
-    // One named mesh goes to the file PATH (or into PATH when it is a
+    // One named mesh goes to the file PATH (or into PATH when it names a
     // folder); several go into the folder PATH.
     std::vector<MeshExportResult> results;
     Progress progress(::isatty(STDERR_FILENO) == 1);
-    const bool oneFile = !options.all && meshes.size() == 1 && !fs::is_directory(options.out);
+    const bool oneFile = !options.all && meshes.size() == 1 && !NamesFolder(options.out);
     if (oneFile) {
         results.push_back(ExportMeshToFile(source, meshes.front(), options.out, options.exportOptions));
         progress.Report(results.back(), 1, 1);

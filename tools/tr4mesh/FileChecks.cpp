@@ -21,6 +21,10 @@ void RequireReadableFile(const std::string& path) {
     }
 }
 
+bool NamesFolder(const std::string& path) {
+    return (!path.empty() && path.back() == '/') || std::filesystem::is_directory(path);
+}
+
 std::unique_ptr<trLevel> LoadLevelForTool(const std::string& path) {
     RequireReadableFile(path);
     auto level = std::make_unique<trLevel>();

@@ -12,6 +12,10 @@ struct trLevel;
 // reading.
 void RequireReadableFile(const std::string& path);
 
+// True when the output path names a folder: one that exists, or any path
+// that ends in '/' (the export creates it).
+bool NamesFolder(const std::string& path);
+
 // Loads the level at path after RequireReadableFile; ToolError when the
 // loader cannot open it. Damage is left for the caller to report.
 std::unique_ptr<trLevel> LoadLevelForTool(const std::string& path);

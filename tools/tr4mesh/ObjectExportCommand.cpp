@@ -49,9 +49,9 @@ int RunObjectExport(const ExportOptionsCli& options) {
         throw ToolError("objects export as glTF only: use --format glb or gltf");
     }
 
-    // One named object goes to the file PATH (or into PATH when it is a
+    // One named object goes to the file PATH (or into PATH when it names a
     // folder); several go into the folder PATH.
-    const bool oneFile = !options.allObjects && chosen.size() == 1 && !fs::is_directory(options.out);
+    const bool oneFile = !options.allObjects && chosen.size() == 1 && !NamesFolder(options.out);
     if (!oneFile) {
         fs::create_directories(options.out);
     }

@@ -1,7 +1,9 @@
 // tr4mesh sheet: a contact sheet of every mesh of a level. Each mesh is
-// framed whole and centred in its cell (as the framed view shows it after
-// one frame), drawn through the software Direct3D on two threads, each with
-// its own device and copy of the level, and labelled "Objeto:N" under it.
+// seen from a three-quarter view (turned and from above, so that a mesh
+// along an axis, such as an open tube, is not seen end-on), framed whole and
+// centred in its cell, drawn through the software Direct3D on two threads,
+// each with its own device and copy of the level, and labelled "Objeto:N"
+// under it.
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -50,17 +52,18 @@ void DrawShare(const SheetOptions& options, int first, int step, std::vector<std
     }
     // The offscreen device has the main window's projection.
     const ProjectionParameters projection = ViewerProjection(ViewerAspect(kViewerWindowWidth, kViewerWindowHeight));
-    const float spin = AdvanceSpin(0.0f);
     for (std::size_t index = static_cast<std::size_t>(first); index < pictures.size(); index += step) {
         trMesh* mesh = nullptr;
         opened->meshList->GetMesh(static_cast<int32_t>(index), mesh);
         const std::optional<Bounds> bounds = mesh != nullptr ? MeshBounds(*mesh) : std::nullopt;
         if (bounds) {
-            const ViewFrame frame = FrameBounds(*bounds, projection, options.cellWidth, options.cellHeight);
+            const ViewFrame frame =
+                FrameBoundsAt(*bounds, projection, options.cellWidth, options.cellHeight, kThreeQuarterView);
             AimViewerCamera(device, frame.camera);
-            DrawPlacedFrame(device, spin, opened->meshList->GetBuffer(static_cast<int32_t>(index)), frame.placement);
+            DrawPlacedFrame(device, kThreeQuarterView.turn, opened->meshList->GetBuffer(static_cast<int32_t>(index)),
+                            frame.placement);
         } else {
-            DrawPlacedFrame(device, spin, nullptr, ModelPlacement{});
+            DrawPlacedFrame(device, 0.0f, nullptr, ModelPlacement{});
         }
         pictures[index] = viewer.window.Frame();
     }

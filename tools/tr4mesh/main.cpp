@@ -1,4 +1,5 @@
 // tr4mesh: a command-line look into Tomb Raider 4 level files.
+//   tr4mesh --help | --version
 //   tr4mesh info FILE [--json]
 //   tr4mesh render FILE --mesh N --out PNG [--size WxH] [--frames K] [--16bit]
 //   tr4mesh render FILE --object ID --out PNG [--animation A] [--frame F] [--fit] [--size WxH] [--16bit]
@@ -14,6 +15,7 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/tr4mesh/Commands.h"
+#include "tools/tr4mesh/QtMessages.h"
 
 namespace {
 
@@ -94,8 +96,9 @@ void AddObjects(CLI::App& app, ObjectsOptions& options) {
 void AddExport(CLI::App& app, ExportOptionsCli& options, std::string& format) {
     CLI::App* exportCommand = app.add_subcommand(
         "export", "Write meshes as glTF 2.0 (.glb, or .gltf + .bin + PNG) or OBJ (.obj + .mtl + PNG) files, one "
-                  "file per mesh, using every core. With one --mesh, PATH is the file (or a folder to put it in); "
-                  "with several or --all, PATH is a folder and the files are named objeto_0007.glb and so on. "
+                  "file per mesh, using every core. With one --mesh, PATH is the file (or a folder to put it in: "
+                  "one that exists, or a path ending in /, made as needed); with several or --all, PATH is a folder "
+                  "and the files are named objeto_0007.glb and so on. "
                   "--object and --all-objects write moveables whole with their animations instead (glb or gltf; "
                   "moveable_0443.glb and so on in a folder).");
     exportCommand->add_option("FILE", options.file, "Level file (.tr4)")->required();
@@ -154,6 +157,7 @@ int main(int argc, char** argv) {
         "of memory, picture or file not written); 2 bad arguments; 3 the file is damaged (one line names what was "
         "cut and where; what could be read is still listed, rendered or exported).\n"
         "Run 'tr4mesh COMMAND --help' for the options of a command.");
+    app.set_version_flag("--version", "tr4mesh " TR4_VERSION);
     // At most one command; a missing one is reported below, so that an
     // unknown word is named as such rather than as a missing command.
     app.require_subcommand(0, 1);
@@ -171,6 +175,7 @@ int main(int argc, char** argv) {
     std::string cell;
     AddSheet(app, sheet, cell);
 
+    DropRuntimeDirWarning();
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& success) {
