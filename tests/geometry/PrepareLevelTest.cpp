@@ -12,13 +12,11 @@
 
 namespace {
 
+// Three squares on one page (their faces name no object texture: the
+// buffers are made all the same).
 LevelDescription ThreeSquares() {
     LevelDescription level;
     AppendSolidTile(level.textiles32, 4, 0xFF3060A0u);
-    AppendSolidTile(level.textiles16, 2, 0xF800u);
-    ObjectTextureDescription whole;
-    whole.corners = {{{0, 0, 0, 0}, {0, 255, 0, 0}, {0, 255, 0, 255}, {0, 0, 0, 255}}};
-    level.objectTextures.push_back(whole);
     MeshDescription square;
     square.vertices = {{-50, -50, 0}, {50, -50, 0}, {50, 50, 0}, {-50, 50, 0}};
     square.quads = {{{0, 1, 2, 3}, 0}};
