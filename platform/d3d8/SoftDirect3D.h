@@ -14,6 +14,9 @@ constexpr D3DDISPLAYMODE kDesktopMode = {1024, 768, 60, D3DFMT_X8R8G8B8};
 // formats, and not refused through RefuseTextureFormat).
 bool TextureFormatAvailable(D3DFORMAT format);
 
+// The threads a new device draws on (see SetRasterThreads).
+int RasterThreadsForNewDevices();
+
 // Counts one texture request; true when it is the one RefuseNthTexture
 // asked to refuse.
 bool TakeTextureRefusal();
