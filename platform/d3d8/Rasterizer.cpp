@@ -559,14 +559,14 @@ private:
 };
 
 // A triangle's corners, in order.
-using Triangle = std::array<const ScreenVertex*, 3>;
+using TriangleCorners = std::array<const ScreenVertex*, 3>;
 
 // The plane through the four attributes kFields of the triangle's corners.
 // (Vectors of this size stay out of parameters and results: their passing
 // depends on whether AVX is enabled.)
 using Field = float ScreenVertex::*;
 template <Field... kFields>
-void MakePlanes(const Triangle& v, double inverseArea, AttributePlanes& planes) {
+void MakePlanes(const TriangleCorners& v, double inverseArea, AttributePlanes& planes) {
     static_assert(sizeof...(kFields) == 4);
     const double x0 = v[0]->x, y0 = v[0]->y;
     const double x1 = v[1]->x - x0, y1 = v[1]->y - y0;
@@ -579,10 +579,11 @@ void MakePlanes(const Triangle& v, double inverseArea, AttributePlanes& planes) 
     planes.origin = f0 - planes.dx * x0 - planes.dy * y0;
 }
 
-void MakeTrianglePlanes(const Triangle& v, double inverseArea, bool lit, TrianglePlanes& planes) {
+template <bool kLit>
+void MakeTrianglePlanes(const TriangleCorners& v, double inverseArea, TrianglePlanes& planes) {
     MakePlanes<&ScreenVertex::z, &ScreenVertex::iw, &ScreenVertex::uw, &ScreenVertex::vw>(v, inverseArea,
                                                                                          planes.surface);
-    if (lit) {
+    if constexpr (kLit) {
         MakePlanes<&ScreenVertex::redW, &ScreenVertex::greenW, &ScreenVertex::blueW, &ScreenVertex::blueW>(
             v, inverseArea, planes.diffuse);
     }
@@ -602,7 +603,8 @@ struct FillPiece {
 
 // Sets up a triangle whose corners are clockwise on screen (positive area);
 // false when no pixel centre of the target's rows lies inside it.
-bool SetUpFill(const Triangle& v, int height, bool lit, FillPiece& piece) {
+template <bool kLit>
+[[gnu::always_inline]] inline bool SetUpFill(const TriangleCorners& v, int height, FillPiece& piece) {
     const int64_t lowY = std::min({v[0]->fy, v[1]->fy, v[2]->fy});
     const int64_t highY = std::max({v[0]->fy, v[1]->fy, v[2]->fy});
     // Rows whose pixel centres lie within the triangle's height.
@@ -630,14 +632,14 @@ bool SetUpFill(const Triangle& v, int height, bool lit, FillPiece& piece) {
         }
     }
     const double inverseArea = static_cast<double>(kSubpixels * kSubpixels) / static_cast<double>(DoubleArea(*v[0], *v[1], *v[2]));
-    MakeTrianglePlanes(v, inverseArea, lit, piece.planes);
+    MakeTrianglePlanes<kLit>(v, inverseArea, piece.planes);
     return true;
 }
 
 // Fills the rows of the piece from rowBegin up to rowEnd.
 template <bool kDepth, Sampling kSampling, bool kAlphaTest, bool kLit>
-void FillRows(const FrameTarget& target, const Paint& paint, const FillPiece& piece, int64_t rowBegin,
-              int64_t rowEnd) {
+[[gnu::always_inline]] inline void FillRows(const FrameTarget& target, const Paint& paint, const FillPiece& piece,
+                                            int64_t rowBegin, int64_t rowEnd) {
     const int64_t firstRow = std::max(piece.firstRow, rowBegin);
     const int64_t lastRow = std::min(piece.lastRow, rowEnd - 1);
     if (firstRow > lastRow) {
@@ -668,6 +670,16 @@ void FillRows(const FrameTarget& target, const Paint& paint, const FillPiece& pi
         uint32_t* colour = target.colour + row * target.pitch;
         uint16_t* depth = kDepth ? target.depth + row * target.pitch : nullptr;
         Shader<kDepth, kSampling, kAlphaTest, kLit>::ShadeSpan(colour, depth, left, right, start, step, paint);
+    }
+}
+
+// Sets up and fills a triangle in one go, on one thread, the piece never
+// leaving the function.
+template <bool kDepth, Sampling kSampling, bool kAlphaTest, bool kLit>
+void FillTriangle(const FrameTarget& target, const Paint& paint, const TriangleCorners& v) {
+    FillPiece piece;
+    if (SetUpFill<kLit>(v, target.height, piece)) {
+        FillRows<kDepth, kSampling, kAlphaTest, kLit>(target, paint, piece, 0, target.height);
     }
 }
 
@@ -729,6 +741,7 @@ void DrawEdge(const FrameTarget& target, const Paint& paint, const EdgePiece& pi
 // ---------------------------------------------------------------- dispatch
 
 using FillRowsFunction = void (*)(const FrameTarget&, const Paint&, const FillPiece&, int64_t, int64_t);
+using FillTriangleFunction = void (*)(const FrameTarget&, const Paint&, const TriangleCorners&);
 using EdgeRowsFunction = void (*)(const FrameTarget&, const Paint&, const EdgePiece&, int64_t, int64_t);
 
 // Every variant of the filler and the edge drawer, at VariantIndex.
@@ -752,12 +765,19 @@ constexpr auto MakeFillers(std::index_sequence<kIndex...>) {
                  Variant<kIndex>::kLit>...};
 }
 template <std::size_t... kIndex>
+constexpr auto MakeTriangleFillers(std::index_sequence<kIndex...>) {
+    return std::array<FillTriangleFunction, sizeof...(kIndex)>{
+        FillTriangle<Variant<kIndex>::kDepth, Variant<kIndex>::kSampling, Variant<kIndex>::kAlphaTest,
+                     Variant<kIndex>::kLit>...};
+}
+template <std::size_t... kIndex>
 constexpr auto MakeEdgeDrawers(std::index_sequence<kIndex...>) {
     return std::array<EdgeRowsFunction, sizeof...(kIndex)>{
         DrawEdge<Variant<kIndex>::kDepth, Variant<kIndex>::kSampling, Variant<kIndex>::kAlphaTest,
                  Variant<kIndex>::kLit>...};
 }
 constexpr auto kFillers = MakeFillers(std::make_index_sequence<8 * kSamplings>());
+constexpr auto kTriangleFillers = MakeTriangleFillers(std::make_index_sequence<8 * kSamplings>());
 constexpr auto kEdgeDrawers = MakeEdgeDrawers(std::make_index_sequence<8 * kSamplings>());
 
 bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
@@ -795,6 +815,7 @@ struct PreparedState {
     bool drawsNothing = false;  // a constant alpha that fails the alpha test
     Paint paint;
     FillRowsFunction fillRows = nullptr;
+    FillTriangleFunction fillTriangle = nullptr;
     EdgeRowsFunction drawEdge = nullptr;
 };
 
@@ -813,12 +834,14 @@ PreparedState Prepare(const DrawState& state, bool depth) {
     prepared.paint = Paint{state.texture, alphaTest, (state.combine == ColourCombine::Modulate2x ? 2.0f : 1.0f) / 255.0f};
     const std::size_t variant = VariantIndex(depth, texelAlpha, prepared.lit, prepared.sampling);
     prepared.fillRows = kFillers[variant];
+    prepared.fillTriangle = kTriangleFillers[variant];
     prepared.drawEdge = kEdgeDrawers[variant];
     return prepared;
 }
 
 // Projects, culls and cuts into pieces a clipped polygon: the fan of
-// triangles of a filled one, or the original edges of a wireframe one.
+// triangles of a filled one (each set up by the sink), or the original edges
+// of a wireframe one.
 template <class Sink>
 void SetUpPolygon(int width, int height, const PreparedState& state, const CornerList& polygon, Sink& sink) {
     const TextureView& texture = state.paint.texture;
@@ -856,14 +879,13 @@ void SetUpPolygon(int width, int height, const PreparedState& state, const Corne
     }
     const bool clockwise = polygonArea > 0;
     for (int i = 1; i + 1 < polygon.count; ++i) {
-        Triangle triangle = {&screen[0], &screen[i], &screen[i + 1]};
+        TriangleCorners triangle = {&screen[0], &screen[i], &screen[i + 1]};
         if (!clockwise) {
             std::swap(triangle[1], triangle[2]);
         }
         // A fan piece that snapping turned over or flattened is a sliver: skip it.
-        FillPiece piece;
-        if (DoubleArea(*triangle[0], *triangle[1], *triangle[2]) > 0 && SetUpFill(triangle, height, state.lit, piece)) {
-            sink.Fill(state, piece);
+        if (DoubleArea(*triangle[0], *triangle[1], *triangle[2]) > 0) {
+            sink.Fill(state, triangle);
         }
     }
 }
@@ -915,8 +937,8 @@ void SetUpTriangle(int width, int height, const PreparedState& state, const Clip
 struct DrawNow {
     const FrameTarget& target;
 
-    void Fill(const PreparedState& state, const FillPiece& piece) {
-        state.fillRows(target, state.paint, piece, 0, target.height);
+    void Fill(const PreparedState& state, const TriangleCorners& triangle) {
+        state.fillTriangle(target, state.paint, triangle);
     }
     void Edge(const PreparedState& state, const EdgePiece& piece) {
         state.drawEdge(target, state.paint, piece, 0, target.height);
@@ -1001,9 +1023,16 @@ struct FrameRasteriser::Queue {
     }
 
     // Sink of the set-up.
-    void Fill(const PreparedState& state, const FillPiece& piece) {
-        Bin(kFill | static_cast<uint32_t>(fills.size()), piece.firstRow, piece.lastRow);
-        fills.push_back({&state, piece});
+    void Fill(const PreparedState& state, const TriangleCorners& triangle) {
+        QueuedFill& fill = fills.emplace_back();
+        const bool covers = state.lit ? SetUpFill<true>(triangle, target.height, fill.piece)
+                                      : SetUpFill<false>(triangle, target.height, fill.piece);
+        if (!covers) {
+            fills.pop_back();
+            return;
+        }
+        fill.state = &state;
+        Bin(kFill | static_cast<uint32_t>(fills.size() - 1), fill.piece.firstRow, fill.piece.lastRow);
     }
     void Edge(const PreparedState& state, const EdgePiece& piece) {
         Bin(kEdge | static_cast<uint32_t>(edges.size()), piece.firstRow, piece.lastRow);
