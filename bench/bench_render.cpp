@@ -34,6 +34,7 @@
 #include <GL/osmesa.h>
 #endif
 
+#include "geometry/Framing.h"
 #include "platform/d3d8/SoftwareAdapter.h"
 #include "platform/win32/MemoryWindow.h"
 #include "render/dxBuffer.h"
@@ -50,7 +51,7 @@ constexpr Size kSizes[] = {{337, 377}, {1280, 720}};
 
 constexpr int kGridSide = 32;  // 32 x 32 quads: 2,048 triangles
 constexpr int kRasterThreads[] = {1, 2};
-constexpr float kCameraDistance = 1000.0f;
+constexpr auto kCameraDistance = static_cast<float>(kEyeDistance);
 constexpr float kFovY = std::numbers::pi_v<float> / 4;
 
 // A device on an in-memory window, set up as the main window sets it up,

@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/d3d8/SoftDirect3D.h"
+#include "platform/d3d8/SoftwareAdapter.h"
 
 namespace softd3d {
 namespace {
