@@ -2,11 +2,12 @@
 // scene is drawn by a device on one thread and by one on two (and four),
 // and the frames are compared pixel for pixel.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <functional>
 #include <numbers>
+#include <thread>
 
 #include "platform/d3d8/SoftDevice.h"
 #include "tests/platform/SoftD3DTestSupport.h"
@@ -113,6 +114,39 @@ std::vector<TexturedVertex> Grid(int side, float z, float shift) {
     return vertices;
 }
 
+// A closed ball of lit, textured triangles around the origin, as a triangle
+// list: half its faces turn away from any eye outside it.
+std::vector<LitVertex> Ball(Numbers& numbers, int rings, int segments, float radius) {
+    auto at = [&](int ring, int segment) {
+        const float polar = std::numbers::pi_v<float> * static_cast<float>(ring) / static_cast<float>(rings);
+        const float around = 2 * std::numbers::pi_v<float> * static_cast<float>(segment) / static_cast<float>(segments);
+        return LitVertex{radius * std::sin(polar) * std::cos(around), radius * std::cos(polar),
+                         radius * std::sin(polar) * std::sin(around), numbers.Colour(),
+                         static_cast<float>(segment) / 4.0f, static_cast<float>(ring) / 4.0f};
+    };
+    std::vector<LitVertex> vertices;
+    for (int ring = 0; ring < rings; ++ring) {
+        for (int segment = 0; segment < segments; ++segment) {
+            const LitVertex a = at(ring, segment), b = at(ring, segment + 1), c = at(ring + 1, segment),
+                            d = at(ring + 1, segment + 1);
+            vertices.insert(vertices.end(), {a, b, c, c, b, d});
+        }
+    }
+    return vertices;
+}
+
+// A vertex at pixel position (x, y) of the frame, for a device whose
+// transforms are all the identity.
+LitVertex AtPixel(float x, float y, float z, D3DCOLOR colour) {
+    return {2.0f * x / kWidth - 1.0f, 1.0f - 2.0f * y / kHeight, z, colour, 0, 0};
+}
+
+void UseIdentityTransforms(Painter& p) {
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    p.device->SetTransform(D3DTS_PROJECTION, &identity);
+}
+
 std::vector<uint32_t> Checker(int width, int height) {
     std::vector<uint32_t> texels;
     for (int i = 0; i < width * height; ++i) {
@@ -208,14 +242,86 @@ const Scene kScenes[] = {
          p.Draw(Scatter<TexturedVertex>(numbers, 150, 0.4f, 2, 20));
          p.device->SetTexture(0, nullptr);
      }},
+    // Balls turned and placed by the world matrix, the way a mesh frame
+    // is drawn: culled one way, the other, and not at all.
+    {"mesh_frames_single_and_double_sided",
+     [](Painter& p) {
+         Numbers numbers(8);
+         RefPtr<IDirect3DTexture8> texture = MakeTexture(p.device.Get(), 8, 8, Checker(8, 8));
+         p.device->SetTexture(0, texture.Get());
+         const std::vector<LitVertex> ball = Ball(numbers, 14, 20, 1.5f);
+         const struct {
+             D3DCULL cull;
+             float x, y, z, turn;
+         } placements[] = {{D3DCULL_CCW, -2.0f, 0.4f, 4.0f, 0.3f},
+                           {D3DCULL_CW, 1.9f, -0.3f, 4.5f, 1.1f},
+                           {D3DCULL_NONE, 0.0f, 0.0f, 4.0f, 2.0f}};
+         for (const auto& placed : placements) {
+             D3DXMATRIX turn, move, world;
+             D3DXMatrixRotationY(&turn, placed.turn);
+             D3DXMatrixTranslation(&move, placed.x, placed.y, placed.z);
+             D3DXMatrixMultiply(&world, &turn, &move);
+             p.device->SetTransform(D3DTS_WORLD, &world);
+             p.device->SetRenderState(D3DRS_CULLMODE, placed.cull);
+             p.Draw(ball);
+         }
+         D3DXMATRIX identity;
+         D3DXMatrixIdentity(&identity);
+         p.device->SetTransform(D3DTS_WORLD, &identity);
+         p.device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+         p.device->SetTexture(0, nullptr);
+     }},
+    // Edges and corners on the rows where one band of rows ends and the
+    // next begins, horizontal edges through pixel centres there, and
+    // slivers as tall as the frame that cross every band.
+    {"triangles_that_cross_band_edges",
+     [](Painter& p) {
+         UseIdentityTransforms(p);
+         p.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+         Numbers numbers(9);
+         std::vector<LitVertex> vertices;
+         for (int boundary = 16; boundary < kHeight; boundary += 16) {
+             const auto row = static_cast<float>(boundary);
+             const float left = std::floor(numbers.Between(0, kWidth - 60.0f)) + 0.5f;
+             for (const float offset : {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f}) {
+                 const D3DCOLOR colour = numbers.Colour();
+                 const float x = left + 10.0f * (offset + 1.0f);
+                 // a flat top and a flat bottom on or beside the boundary,
+                 // their sloped edges through pixel centres where the
+                 // corners are on them
+                 vertices.insert(vertices.end(), {AtPixel(x, row + offset, 0.5f, colour),
+                                                  AtPixel(x + 18.0f, row + offset, 0.5f, colour),
+                                                  AtPixel(x + 9.0f, row + offset + 9.0f, 0.5f, colour)});
+                 vertices.insert(vertices.end(), {AtPixel(x + 9.0f, row + offset - 9.0f, 0.5f, colour),
+                                                  AtPixel(x + 18.0f, row + offset, 0.5f, colour),
+                                                  AtPixel(x, row + offset, 0.5f, colour)});
+             }
+             // a corner exactly on the boundary's first pixel centre, and a
+             // one-row sliver across it
+             const D3DCOLOR colour = numbers.Colour();
+             vertices.insert(vertices.end(), {AtPixel(left, row - 6.0f, 0.4f, colour),
+                                              AtPixel(left + 40.0f, row + 0.5f, 0.6f, colour),
+                                              AtPixel(left + 3.0f, row + 7.0f, 0.5f, colour)});
+             vertices.insert(vertices.end(), {AtPixel(0.0f, row - 0.3f, 0.45f, colour),
+                                              AtPixel(kWidth, row + 0.2f, 0.45f, colour),
+                                              AtPixel(kWidth, row + 0.9f, 0.45f, colour)});
+         }
+         for (int sliver = 0; sliver < 12; ++sliver) {
+             const float x = numbers.Between(0, kWidth), lean = numbers.Between(-40, 40);
+             const D3DCOLOR colour = numbers.Colour();
+             vertices.insert(vertices.end(), {AtPixel(x, -3.0f, numbers.Between(0.1f, 0.9f), colour),
+                                              AtPixel(x + 2.5f, -3.0f, numbers.Between(0.1f, 0.9f), colour),
+                                              AtPixel(x + lean, kHeight + 3.0f, numbers.Between(0.1f, 0.9f), colour)});
+         }
+         p.Draw(vertices);
+         p.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+     }},
     // Three small triangles over every pixel centre, at random depths: more
     // pieces than the queue holds, so the frame is drawn in two parts.
     {"more_triangles_than_one_queue_holds",
      [](Painter& p) {
          Numbers numbers(7);
-         D3DXMATRIX identity;
-         D3DXMatrixIdentity(&identity);
-         p.device->SetTransform(D3DTS_PROJECTION, &identity);
+         UseIdentityTransforms(p);
          p.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
          std::vector<LitVertex> vertices;
          const float pixelWidth = 2.0f / kWidth, pixelHeight = 2.0f / kHeight;
