@@ -5,6 +5,7 @@
 //   tr4mesh render FILE --object ID --out PNG [--animation A] [--frame F] [--fit] [--size WxH] [--16bit]
 //   tr4mesh objects FILE [--json]
 //   tr4mesh sheet FILE --out PNG [--columns C] [--cell WxH]
+//   tr4mesh rooms FILE [--json]
 //   tr4mesh export FILE (--mesh N ... | --all | --object ID ... | --all-objects) --out PATH
 //                  [--format glb|gltf|obj] [--atlas] [--scale S]
 #include <charconv>
@@ -174,6 +175,8 @@ int main(int argc, char** argv) {
     SheetOptions sheet;
     std::string cell;
     AddSheet(app, sheet, cell);
+    RoomsOptions rooms;
+    AddRooms(app, rooms);
 
     DropRuntimeDirWarning();
     try {
@@ -184,7 +187,8 @@ int main(int argc, char** argv) {
         return Fail(std::string(error.what()) + " (run tr4mesh --help)", kExitUsage);
     }
     if (app.get_subcommands().empty()) {
-        return Fail("a command is required: info, render, objects, export or sheet (run tr4mesh --help)", kExitUsage);
+        return Fail("a command is required: info, render, objects, export, sheet or rooms (run tr4mesh --help)",
+                    kExitUsage);
     }
     if (app.got_subcommand("export") && !exportOptions.all && exportOptions.meshes.empty() &&
         !exportOptions.allObjects && exportOptions.objects.empty()) {
@@ -198,6 +202,9 @@ int main(int argc, char** argv) {
         }
         if (app.got_subcommand("objects")) {
             return RunObjects(objects);
+        }
+        if (app.got_subcommand("rooms")) {
+            return RunRooms(rooms);
         }
         if (app.got_subcommand("sheet")) {
             if (!cell.empty()) {
@@ -221,6 +228,7 @@ int main(int argc, char** argv) {
                                   : app.got_subcommand("objects") ? objects.file
                                   : app.got_subcommand("export")  ? exportOptions.file
                                   : app.got_subcommand("sheet")   ? sheet.file
+                                  : app.got_subcommand("rooms")   ? rooms.file
                                                                   : render.file;
         return Fail("out of memory reading " + file + ": it declares more data than can be held", kExitFailure);
     } catch (const std::exception& error) {
