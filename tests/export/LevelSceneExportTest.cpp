@@ -99,17 +99,6 @@ const tinygltf::Node& NodeNamed(const tinygltf::Model& model, const std::string&
     return kNone;
 }
 
-// The float vectors of an accessor of a model whose arrays are tightly packed.
-template <std::size_t N>
-std::vector<std::array<float, N>> ReadVectors(const tinygltf::Model& model, int index) {
-    const tinygltf::Accessor& accessor = model.accessors.at(static_cast<std::size_t>(index));
-    const tinygltf::BufferView& view = model.bufferViews.at(static_cast<std::size_t>(accessor.bufferView));
-    std::vector<std::array<float, N>> values(accessor.count);
-    std::memcpy(values.data(), model.buffers[0].data.data() + view.byteOffset + accessor.byteOffset,
-                accessor.count * sizeof(values[0]));
-    return values;
-}
-
 // A level point in glTF's axes, scaled.
 std::array<double, 3> GltfOf(const Vector3d& level) { return {level.x * kScale, -level.y * kScale, -level.z * kScale}; }
 
