@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ColdRun.h"
 #include "bench/LlvmpipePeer.h"
 #include "geometry/Framing.h"
 #include "platform/d3d8/SoftwareAdapter.h"
@@ -317,15 +318,9 @@ int RunMesaChild(Size size) {
     return 0;
 }
 
-std::string SelfPath() {
-    std::array<char, 4096> path{};
-    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
-    return length > 0 ? std::string(path.data(), static_cast<std::size_t>(length)) : std::string();
-}
-
 // Each iteration is one child run; its time per frame is the iteration time.
 void MesaMesh(benchmark::State& state, Size size, int threads) {
-    const std::string command = "LP_NUM_THREADS=" + std::to_string(threads) + " '" + SelfPath() + "' " +
+    const std::string command = "LP_NUM_THREADS=" + std::to_string(threads) + " '" + cold_run::SelfPath() + "' " +
                                 kMesaChildFlag + " " + std::to_string(size.width) + " " +
                                 std::to_string(size.height);
     double agreement = 0.0;
