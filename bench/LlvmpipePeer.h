@@ -32,14 +32,16 @@ struct PeerVertex {
 
 // How a batch's texels take the vertex colour: not at all, t x c, 2 x t x c.
 enum class PeerLight { Texel, Modulate, Modulate2x };
+// Which winding on screen is dropped, as Direct3D's cull modes name them.
+enum class PeerCull { None, Clockwise, CounterClockwise };
 
 // Consecutive triangles drawn under one state.
 struct PeerBatch {
     std::size_t first = 0;  // first vertex
     std::size_t count = 0;  // vertices, three a triangle
     int page = -1;          // into PeerScene::pages; -1: untextured (white texels)
-    bool cullCounterClockwise = false;  // else nothing is culled
-    bool alphaTested = false;           // texels of alpha 0 are left out
+    PeerCull cull = PeerCull::None;
+    bool alphaTested = false;  // texels of alpha 0 are left out
     PeerLight light = PeerLight::Texel;
 };
 
@@ -74,7 +76,7 @@ struct PeerScene {
 
 private:
     static bool SameState(const PeerBatch& p, const PeerBatch& q) {
-        return p.page == q.page && p.cullCounterClockwise == q.cullCounterClockwise &&
+        return p.page == q.page && p.cull == q.cull &&
                p.alphaTested == q.alphaTested && p.light == q.light;
     }
 };
@@ -154,11 +156,10 @@ private:
         const uint32_t clear = scene.clearColour;
         glClearColor(static_cast<float>((clear >> 16) & 0xFF) / 255.0f, static_cast<float>((clear >> 8) & 0xFF) / 255.0f,
                      static_cast<float>(clear & 0xFF) / 255.0f, 1.0f);
-        // Direct3D culls faces counter-clockwise on its screen. With rows
-        // stored top down, OSMesa draws upside down, which keeps the screen's
-        // winding: counter-clockwise faces are the front faces, culled.
+        // With rows stored top down, OSMesa draws upside down, which keeps
+        // the screen's winding: counter-clockwise faces on our screen are
+        // OpenGL's front faces.
         glFrontFace(GL_CCW);
-        glCullFace(GL_FRONT);
         glAlphaFunc(GL_GREATER, 0.0f);
         glEnable(GL_TEXTURE_2D);
         glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
@@ -188,10 +189,11 @@ private:
     void SetBatchState(const PeerBatch& batch) {
         const bool textured = batch.page >= 0 && static_cast<std::size_t>(batch.page) < scene.pages.size();
         glBindTexture(GL_TEXTURE_2D, textured ? textures[static_cast<std::size_t>(batch.page)] : textures.back());
-        if (batch.cullCounterClockwise) {
-            glEnable(GL_CULL_FACE);
-        } else {
+        if (batch.cull == PeerCull::None) {
             glDisable(GL_CULL_FACE);
+        } else {
+            glEnable(GL_CULL_FACE);
+            glCullFace(batch.cull == PeerCull::CounterClockwise ? GL_FRONT : GL_BACK);
         }
         if (batch.alphaTested && textured) {
             glEnable(GL_ALPHA_TEST);

@@ -265,7 +265,8 @@ PeerScene MeshPeerScene(Size size, const dxDevice8& device, const dxBufferTextur
     scene.projection = device.GetProjection();
     scene.clearColour = device.GetClearColor();
     scene.pages.push_back({256, 256, page});
-    const llvmpipe_peer::PeerBatch state{0, 0, 0, true, false, llvmpipe_peer::PeerLight::Texel};
+    const llvmpipe_peer::PeerBatch state{0, 0, 0, llvmpipe_peer::PeerCull::CounterClockwise, false,
+                                         llvmpipe_peer::PeerLight::Texel};
     const auto* records = static_cast<const TexturedVertex*>(mesh.GetVertexData());
     auto corner = [](const TexturedVertex& r) { return llvmpipe_peer::PeerVertex{r.x, r.y, r.z, 0xFFFFFFFFu, r.u, r.v}; };
     size_t next = 0;
