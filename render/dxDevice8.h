@@ -30,6 +30,9 @@ public:
     HRESULT Present();
 
     HRESULT SetProjection(float zNear, float zFar, float aspect, float fovY);
+    // An orthographic projection instead: a view volume width x height units
+    // wide about the view axis, from zNear to zFar in front of the eye.
+    HRESULT SetOrthographic(float width, float height, float zNear, float zFar);
     HRESULT SetEye(float x, float y, float z);
     HRESULT SetTarget(float x, float y, float z);
     // The camera's up direction, +y until set.
@@ -58,6 +61,7 @@ public:
 
 private:
     HRESULT SetViewTransform();
+    HRESULT SetProjectionTransform();
     IDirect3DVertexBuffer8* NewVertexBufferOf(dxBufferColor8& buffer, UINT length);
     void SetPolygonStates(int32_t flags, IDirect3DTexture8* texture, int32_t mode);
     void SetCutoutStates(int32_t flags, int32_t mode);

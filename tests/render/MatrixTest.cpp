@@ -71,6 +71,13 @@ const MatrixCase kMatrixCases[] = {
          return *D3DXMatrixPerspectiveFovLH(&m, kPi / 4, 4.0f / 3.0f, 0.1f, 3000.0f);
      },
      {1.8106602f, 0, 0, 0, 0, 2.4142136f, 0, 0, 0, 0, 1.0000333f, 1, 0, 0, -0.10000333f, 0}},
+    // 2 / 4, 2 / 2, 1 / (3 - 1), -1 / (3 - 1): depth 1..3 onto 0..1, w stays 1.
+    {"orthographic, 4 x 2 wide, depth 1 to 3",
+     [] {
+         D3DXMATRIX m;
+         return *D3DXMatrixOrthoLH(&m, 4.0f, 2.0f, 1.0f, 3.0f);
+     },
+     {0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.5f, 0, 0, 0, -0.5f, 1}},
     {"look along +z from z = -10",
      [] {
          const D3DXVECTOR3 eye(0, 0, -10), at(0, 0, 0), up(0, 1, 0);
