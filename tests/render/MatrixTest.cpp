@@ -186,3 +186,30 @@ TEST(MatrixHelpers, EqualityComparesEveryElement) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VectorHelpers, MatchHandComputedValues) {
+    const D3DXVECTOR3 x(1, 0, 0), y(0, 1, 0);
+    D3DXVECTOR3 out;
+    EXPECT_EQ(*D3DXVec3Cross(&out, &x, &y), D3DXVECTOR3(0, 0, 1));
+    const D3DXVECTOR3 a(3, 4, 0), b(2, -1, 5);
+    EXPECT_EQ(D3DXVec3Dot(&a, &b), 2.0f);
+    EXPECT_EQ(*D3DXVec3Normalize(&out, &a), D3DXVECTOR3(0.6f, 0.8f, 0.0f));
+    const D3DXVECTOR3 zero(0, 0, 0);
+    EXPECT_EQ(*D3DXVec3Normalize(&out, &zero), zero);
+
+    // Through the quarter-turn perspective of the table above: w is the
+    // point's depth, z = 1.5 depth - 1.5.
+    D3DXMATRIX projection;
+    D3DXMatrixPerspectiveFovLH(&projection, kPi / 2, 2.0f, 1.0f, 3.0f);
+    const D3DXVECTOR3 point(1, 2, 3);
+    D3DXVECTOR4 clip;
+    D3DXVec3Transform(&clip, &point, &projection);
+    EXPECT_NEAR(clip.x, 0.5f, 1e-6);
+    EXPECT_NEAR(clip.y, 2.0f, 1e-6);
+    EXPECT_NEAR(clip.z, 3.0f, 1e-6);
+    EXPECT_NEAR(clip.w, 3.0f, 1e-6);
+}
+
+}  // namespace
