@@ -1,6 +1,9 @@
 // Frames per second of the software Direct3D as the viewer drives it: clear,
 // draw one textured mesh through the render device, present to a window.
-// The floor is clear + present alone.
+// The floor is clear + present alone. BM_LitMesh draws the same grid as a
+// lit buffer (a colour per vertex, MODULATE2X) with one face in twenty
+// double-sided, drawn either in a batch of their own that culls nothing or
+// as each face twice, once each way round, both culled as the others.
 //
 // The peer: the identical frame (mesh, texture, camera, projection, culling,
 // size) drawn by Mesa's software OpenGL rasteriser, llvmpipe, through OSMesa,
@@ -32,6 +35,7 @@
 
 #include "platform/win32/MemoryWindow.h"
 #include "render/dxBuffer.h"
+#include "render/dxBufferLuz.h"
 #include "render/dxDevice8.h"
 #include "render/dxMain.h"
 
@@ -93,6 +97,55 @@ std::unique_ptr<dxBufferTextura> MakeMesh(dxDevice8& device, IDirect3DTexture8* 
     return buffer;
 }
 
+enum class DoubleSided { OwnBatch, Twice };
+
+// MakeMesh's grid as lit quads, each corner's colour a shade of grey from
+// its place (0x40 to 0xBF); every twentieth quad double-sided.
+std::unique_ptr<dxBufferLuz> MakeLitMesh(dxDevice8& device, IDirect3DTexture8* page, Size size, DoubleSided drawn) {
+    const float viewHeight = 2.0f * kCameraDistance * std::tan(kFovY / 2);
+    const float viewWidth = viewHeight * static_cast<float>(size.width) / static_cast<float>(size.height);
+    const float side = std::sqrt(viewWidth * viewHeight / 3.0f);
+    const float cell = side / kGridSide;
+    auto buffer = std::make_unique<dxBufferLuz>();
+    auto addQuad = [&](int i, int j, int32_t flags, bool reversed) {
+        auto quad = std::make_unique<dxCuadradoLuz>(flags);
+        std::array<std::pair<int, int>, 4> corners = {{{0, 0}, {1, 0}, {0, 1}, {1, 1}}};  // strip order
+        if (reversed) {
+            corners = {{{1, 0}, {0, 0}, {1, 1}, {0, 1}}};
+        }
+        D3DCOLOR colours[4];
+        float uv[4][2];
+        for (int k = 0; k < 4; ++k) {
+            const auto [di, dj] = corners[static_cast<size_t>(k)];
+            const float x = -side / 2 + static_cast<float>(i + di) * cell;
+            const float y = -side / 2 + static_cast<float>(j + dj) * cell;
+            quad->AddVertex(x, y, 20.0f * std::sin(x * 0.02f) * std::cos(y * 0.02f));
+            const uint32_t grey = 0x40u + static_cast<uint32_t>((i + di) * 2 + (j + dj)) % 0x80u;
+            colours[k] = 0xFF000000u | grey * 0x010101u;
+            uv[k][0] = static_cast<float>(i + di) / kGridSide;
+            uv[k][1] = static_cast<float>(j + dj) / kGridSide;
+        }
+        quad->SetColours(colours);
+        quad->SetTextureCoords(page, uv[0][0], uv[0][1], uv[1][0], uv[1][1], uv[2][0], uv[2][1], uv[3][0], uv[3][1]);
+        buffer->AddPolygon(std::move(quad));
+    };
+    for (int j = 0; j < kGridSide; ++j) {
+        for (int i = 0; i < kGridSide; ++i) {
+            const bool doubleSided = (j * kGridSide + i) % 20 == 0;
+            if (!doubleSided) {
+                addQuad(i, j, kPolygonCullCounterClockwise, false);
+            } else if (drawn == DoubleSided::OwnBatch) {
+                addQuad(i, j, 0, false);
+            } else {
+                addQuad(i, j, kPolygonCullCounterClockwise, false);
+                addQuad(i, j, kPolygonCullCounterClockwise, true);
+            }
+        }
+    }
+    device.UploadLitBuffer(buffer.get());
+    return buffer;
+}
+
 std::vector<uint32_t> PagePixels() {
     std::vector<uint32_t> pixels(256 * 256);
     for (int y = 0; y < 256; ++y) {
@@ -125,6 +178,26 @@ void TexturedMesh(benchmark::State& state, Size size) {
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["triangles"] = 2.0 * kGridSide * kGridSide;
+    state.counters["coverage"] = CoveredShare(viewer.window);
+    mesh.reset();
+    page->Release();
+}
+
+void LitMesh(benchmark::State& state, Size size, DoubleSided drawn) {
+    Viewer viewer(size);
+    viewer.device->SetVertexLight(dxDevice8::VertexLight::Modulate2x);
+    const std::vector<uint32_t> pixels = PagePixels();
+    IDirect3DTexture8* page = viewer.device->CreateTexture(256, 256, D3DFMT_A8R8G8B8, pixels.data());
+    std::unique_ptr<dxBufferLuz> mesh = MakeLitMesh(*viewer.device, page, size, drawn);
+    D3DXMATRIX world;
+    D3DXMatrixIdentity(&world);
+    for (auto _ : state) {
+        viewer.device->Clear(true);
+        viewer.device->DrawLitBuffer(mesh.get(), world);
+        viewer.device->Present();
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["triangles"] = static_cast<double>(mesh->GetVertexCount() / 3);
     state.counters["coverage"] = CoveredShare(viewer.window);
     mesh.reset();
     page->Release();
@@ -422,6 +495,10 @@ int main(int argc, char** argv) {
         const std::string suffix = "/" + std::to_string(size.width) + "x" + std::to_string(size.height);
         benchmark::RegisterBenchmark(("BM_TexturedMesh" + suffix).c_str(), TexturedMesh, size)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("BM_ClearPresent" + suffix).c_str(), ClearPresent, size)->Unit(benchmark::kMicrosecond);
+        for (const auto& [name, drawn] : {std::pair{"ownBatch", DoubleSided::OwnBatch}, {"twice", DoubleSided::Twice}}) {
+            benchmark::RegisterBenchmark(("BM_LitMesh" + suffix + "/doubleSided:" + name).c_str(), LitMesh, size, drawn)
+                ->Unit(benchmark::kMicrosecond);
+        }
 #ifdef TR4_HAVE_OSMESA
         for (int threads : kMesaThreadCounts) {
             benchmark::RegisterBenchmark(("BM_LlvmpipeMesh" + suffix + "/threads:" + std::to_string(threads)).c_str(),

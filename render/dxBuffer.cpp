@@ -107,7 +107,9 @@ HRESULT dxBufferColor8::AddPolygon(std::unique_ptr<dxPoligono> polygon) {
     return D3D_OK;
 }
 
-bool dxBufferColor8::Holds(PolygonKind kind) const { return !IsTexturedKind(kind); }
+bool dxBufferColor8::Holds(PolygonKind kind) const {
+    return kind == PolygonKind::Triangle || kind == PolygonKind::Quad;
+}
 
 int32_t dxBufferColor8::BuiltFlags(const dxPoligono& polygon, PolygonKind kind, bool textured) {
     // The quad and textured bits come from the polygon's class alone.

@@ -130,25 +130,34 @@ IDirect3DTexture8* dxDevice8::CreateTexture(int32_t width, int32_t height, D3DFO
 // null: made over the array itself when the device can share it and the
 // buffer can hand it out, else created, locked and filled by a copy.
 IDirect3DVertexBuffer8* dxDevice8::NewVertexBufferOf(dxBufferColor8& buffer, UINT length) {
-    const auto fvf = static_cast<DWORD>(buffer.GetFVF());
+    const bool sharing = dynamic_cast<ISharedVertexBuffers*>(d3dDevice.get()) != nullptr;
+    return NewVertexBuffer(static_cast<DWORD>(buffer.GetFVF()), length, buffer.GetVertexData(),
+                           sharing ? buffer.ShareVertexData() : nullptr);
+}
+
+// A new vertex buffer of length bytes of the format: made over the shared
+// block when there is one (and the device can share), else created, locked
+// and filled by a copy of data. Null on failure.
+IDirect3DVertexBuffer8* dxDevice8::NewVertexBuffer(DWORD fvf, UINT length, const void* data,
+                                                   std::shared_ptr<const BYTE[]> shared) {
     IDirect3DVertexBuffer8* created = nullptr;
     auto* sharing = dynamic_cast<ISharedVertexBuffers*>(d3dDevice.get());
-    if (std::shared_ptr<const BYTE[]> array = sharing != nullptr ? buffer.ShareVertexData() : nullptr) {
-        return SUCCEEDED(sharing->CreateVertexBufferOver(std::move(array), length, fvf, &created)) ? created : nullptr;
+    if (sharing != nullptr && shared != nullptr) {
+        return SUCCEEDED(sharing->CreateVertexBufferOver(std::move(shared), length, fvf, &created)) ? created : nullptr;
     }
     if (FAILED(d3dDevice->CreateVertexBuffer(length, 0, fvf, D3DPOOL_DEFAULT, &created)) || created == nullptr) {
         return nullptr;
     }
     ComPtr<IDirect3DVertexBuffer8> vertexBuffer(created);  // released unless handed out below
-    BYTE* data = nullptr;
-    if (FAILED(vertexBuffer->Lock(0, length, &data, 0))) {
+    BYTE* locked = nullptr;
+    if (FAILED(vertexBuffer->Lock(0, length, &locked, 0))) {
         return nullptr;
     }
-    if (data == nullptr) {
+    if (locked == nullptr) {
         vertexBuffer->Unlock();
         return nullptr;
     }
-    std::memcpy(data, buffer.GetVertexData(), length);
+    std::memcpy(locked, data, length);
     vertexBuffer->Unlock();
     return vertexBuffer.release();
 }
@@ -204,15 +213,21 @@ void dxDevice8::SetCutoutStates(int32_t flags, int32_t mode) {
     alphaTestOn = test;
 }
 
-HRESULT dxDevice8::DrawBuffer(dxBufferColor8* buffer, int32_t mode) {
-    if (!d3dDevice || buffer == nullptr) {
-        return E_FAIL;
-    }
-    if (FAILED(d3dDevice->SetStreamSource(0, buffer->GetVertexBuffer(), static_cast<UINT>(buffer->GetStride()))) ||
-        FAILED(d3dDevice->SetVertexShader(static_cast<DWORD>(buffer->GetFVF())))) {
-        return E_FAIL;
+// Stream 0 and its vertex format for a draw, with Direct3D's lighting off.
+bool dxDevice8::BindVertices(IDirect3DVertexBuffer8* vertexBuffer, int32_t stride, int32_t fvf) {
+    if (FAILED(d3dDevice->SetStreamSource(0, vertexBuffer, static_cast<UINT>(stride))) ||
+        FAILED(d3dDevice->SetVertexShader(static_cast<DWORD>(fvf)))) {
+        return false;
     }
     d3dDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+    return true;
+}
+
+HRESULT dxDevice8::DrawBuffer(dxBufferColor8* buffer, int32_t mode) {
+    if (!d3dDevice || buffer == nullptr ||
+        !BindVertices(buffer->GetVertexBuffer(), buffer->GetStride(), buffer->GetFVF())) {
+        return E_FAIL;
+    }
     const D3DXMATRIX world = buffer->GetWorld();
     d3dDevice->SetTransform(D3DTS_WORLD, &world);
     buffer->ResetWorld();

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/d3d8/d3dx8.h"
 #include "render/ComPtr.h"
 
 class dxBufferColor8;
+class dxBufferLuz;
 
 class dxDevice8 {
 public:
@@ -53,6 +55,21 @@ public:
     // matrix (then reset). Mode 2 draws untextured wireframe; other modes act as 0.
     HRESULT DrawBuffer(dxBufferColor8* buffer, int32_t mode);
 
+    // How lit buffers take the light of their vertices: not at all (the
+    // texels as they are: full bright), or as stage 0's D3DTOP_MODULATE or
+    // D3DTOP_MODULATE2X of the texel and the vertex colour.
+    enum class VertexLight { FullBright, Modulate, Modulate2x };
+    void SetVertexLight(VertexLight light) { vertexLight = light; }
+    VertexLight GetVertexLight() const { return vertexLight; }
+
+    // Builds the lit buffer and stores a new vertex buffer made from its
+    // triangle list (shared with the buffer where the device can).
+    HRESULT UploadLitBuffer(dxBufferLuz* buffer);
+    // Draws the lit buffer batch by batch, each with one call under its own
+    // culling, fill, page and cut-out state and the vertex light, with the
+    // world matrix given (the buffer has none of its own).
+    HRESULT DrawLitBuffer(dxBufferLuz* buffer, const D3DXMATRIX& world);
+
     // While on, textured polygons flagged kPolygonAlphaTested are drawn with
     // the alpha test, so their texels of alpha 0 are not drawn. Off (the
     // default), drawing sets no alpha state at all.
@@ -63,6 +80,10 @@ private:
     HRESULT SetViewTransform();
     HRESULT SetProjectionTransform();
     IDirect3DVertexBuffer8* NewVertexBufferOf(dxBufferColor8& buffer, UINT length);
+    IDirect3DVertexBuffer8* NewVertexBuffer(DWORD fvf, UINT length, const void* data,
+                                            std::shared_ptr<const BYTE[]> shared);
+    void SetVertexLightStates();
+    bool BindVertices(IDirect3DVertexBuffer8* vertexBuffer, int32_t stride, int32_t fvf);
     void SetPolygonStates(int32_t flags, IDirect3DTexture8* texture, int32_t mode);
     void SetCutoutStates(int32_t flags, int32_t mode);
 
@@ -76,6 +97,7 @@ private:
     D3DXVECTOR3 eye{0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 up{0.0f, 1.0f, 0.0f};
     bool cutouts = false;
+    VertexLight vertexLight = VertexLight::Modulate;
     // Whether the device's alpha test was last left on.
     bool alphaTestOn = false;
 };

@@ -28,13 +28,18 @@ static_assert(offsetof(TexturedVertex, x) == 0 && offsetof(TexturedVertex, y) ==
               offsetof(TexturedVertex, v) == 16);
 
 // The concrete polygon classes, told apart exactly (a textured triangle is
-// also a dxTriangulo by inheritance, but never the same kind).
-enum class PolygonKind { Triangle, Quad, TexturedTriangle, TexturedQuad };
+// also a dxTriangulo by inheritance, but never the same kind). The lit kinds
+// are textured polygons with a colour per vertex (render/dxPoligonoLuz.h).
+enum class PolygonKind { Triangle, Quad, TexturedTriangle, TexturedQuad, LitTriangle, LitQuad };
 
-constexpr bool IsQuadKind(PolygonKind kind) { return kind == PolygonKind::Quad || kind == PolygonKind::TexturedQuad; }
+constexpr bool IsQuadKind(PolygonKind kind) {
+    return kind == PolygonKind::Quad || kind == PolygonKind::TexturedQuad || kind == PolygonKind::LitQuad;
+}
+// Textured with plain textured records (TexturedVertex).
 constexpr bool IsTexturedKind(PolygonKind kind) {
     return kind == PolygonKind::TexturedTriangle || kind == PolygonKind::TexturedQuad;
 }
+constexpr bool IsLitKind(PolygonKind kind) { return kind == PolygonKind::LitTriangle || kind == PolygonKind::LitQuad; }
 // Vertex records a polygon of this kind holds: 3 or 4.
 constexpr int RecordCountOf(PolygonKind kind) { return IsQuadKind(kind) ? 4 : 3; }
 
@@ -101,9 +106,9 @@ protected:
 
     // Stores the page and one (u, v) pair per record, whatever the positions;
     // a null page stores nothing and fails.
-    template <int Count>
-    static HRESULT StoreTextureCoords(IDirect3DTexture8*& storedPage, TexturedVertex* records,
-                                      IDirect3DTexture8* page, const float (&uv)[Count][2]) {
+    template <int Count, class Record>
+    static HRESULT StoreTextureCoords(IDirect3DTexture8*& storedPage, Record* records, IDirect3DTexture8* page,
+                                      const float (&uv)[Count][2]) {
         if (page == nullptr) {
             return E_FAIL;
         }

@@ -65,7 +65,8 @@ bool IsFinite(const ClipVertex& p) {
 
 ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, double t) {
     auto mix = [t](double p, double q) { return static_cast<float>(p + (q - p) * t); };
-    return {mix(a.x, b.x), mix(a.y, b.y), mix(a.z, b.z), mix(a.w, b.w), mix(a.u, b.u), mix(a.v, b.v)};
+    return {mix(a.x, b.x),         mix(a.y, b.y),     mix(a.z, b.z),        mix(a.w, b.w), mix(a.u, b.u),
+            mix(a.v, b.v),         mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue)};
 }
 
 // A convex polygon whose corners remember whether the edge to the next corner
@@ -87,6 +88,14 @@ struct Polygon {
         originalEdge[count] = edgeIsOriginal;
         ++count;
     }
+};
+
+// The corners of a polygon to draw, where they are: a clipped polygon's, or
+// the three corners of a triangle that needed no clipping.
+struct CornerList {
+    std::array<const ClipVertex*, kMaxCorners> at;
+    std::array<bool, kMaxCorners> originalEdge;
+    int count = 0;
 };
 
 // Keeps the part of the polygon on the inside of one plane. The crossing
@@ -122,6 +131,7 @@ struct ScreenVertex {
     float z;         // depth, 0 near to 1 far
     float iw;        // 1 / w
     float uw, vw;    // texture coordinates in texels, divided by w
+    float redW, greenW, blueW;  // diffuse colour, divided by w
 };
 
 struct Viewport {
@@ -147,41 +157,58 @@ float Floor(float value) {
     return truncated > value ? truncated - 1.0f : truncated;
 }
 
-ScreenVertex ToScreen(const ClipVertex& p, const Viewport& viewport, float uScale, float vScale) {
+// Whole repeats taken off the texture coordinates of a polygon so that they
+// start near zero (the texel lookup then never sees a negative coordinate);
+// a coordinate whose range is absurd becomes 0 (texel 0, 0).
+struct TextureShift {
+    float u = 0.0f, v = 0.0f;
+    bool uSane = true, vSane = true;
+
+    float U(float value) const { return uSane ? value - u : 0.0f; }
+    float V(float value) const { return vSane ? value - v : 0.0f; }
+};
+
+TextureShift ShiftFor(const CornerList& corners) {
+    TextureShift shift;
+    auto find = [&](float ClipVertex::*coordinate, float& whole, bool& sane) {
+        float low = corners.at[0]->*coordinate;
+        float high = low;
+        for (int i = 1; i < corners.count; ++i) {
+            low = std::min(low, corners.at[i]->*coordinate);
+            high = std::max(high, corners.at[i]->*coordinate);
+        }
+        sane = high - low <= kMaxTextureRepeats;
+        whole = Floor(low);
+    };
+    find(&ClipVertex::u, shift.u, shift.uSane);
+    find(&ClipVertex::v, shift.v, shift.vSane);
+    return shift;
+}
+
+// The diffuse colour is carried only for lit drawing (0 otherwise).
+ScreenVertex ToScreen(const ClipVertex& p, const Viewport& viewport, const TextureView& texture,
+                      const TextureShift& shift, bool lit) {
+    const float uScale = static_cast<float>(texture.width);
+    const float vScale = static_cast<float>(texture.height);
     const float iw = 1.0f / p.w;
     const float x = (p.x * iw + 1.0f) * viewport.halfWidth;
     const float y = (1.0f - p.y * iw) * viewport.halfHeight;
     const int64_t fx = FloorToInteger(x * kSubpixels + 0.5f);
     const int64_t fy = FloorToInteger(y * kSubpixels + 0.5f);
-    return {fx, fy, static_cast<float>(fx) / kSubpixels, static_cast<float>(fy) / kSubpixels, p.z * iw, iw,
-            p.u * uScale * iw, p.v * vScale * iw};
+    ScreenVertex screen{fx,       fy, static_cast<float>(fx) / kSubpixels, static_cast<float>(fy) / kSubpixels,
+                        p.z * iw, iw, shift.U(p.u) * uScale * iw,            shift.V(p.v) * vScale * iw,
+                        0.0f,     0.0f, 0.0f};
+    if (lit) {
+        screen.redW = p.red * iw;
+        screen.greenW = p.green * iw;
+        screen.blueW = p.blue * iw;
+    }
+    return screen;
 }
 
 // Twice the signed area in subpixel units; positive for clockwise on screen.
 int64_t DoubleArea(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
     return (b.fx - a.fx) * (c.fy - a.fy) - (c.fx - a.fx) * (b.fy - a.fy);
-}
-
-// Moves the polygon's texture coordinates by whole repeats so they start near
-// zero (the texel lookup then never sees a negative coordinate); absurd
-// ranges collapse to texel 0, 0.
-void NormaliseTextureCoordinates(Polygon& polygon) {
-    auto normalise = [&](float ClipVertex::*coordinate) {
-        float low = polygon.corners[0].*coordinate;
-        float high = low;
-        for (int i = 1; i < polygon.count; ++i) {
-            low = std::min(low, polygon.corners[i].*coordinate);
-            high = std::max(high, polygon.corners[i].*coordinate);
-        }
-        const bool sane = high - low <= kMaxTextureRepeats;
-        const float shift = Floor(low);
-        for (int i = 0; i < polygon.count; ++i) {
-            float& value = polygon.corners[i].*coordinate;
-            value = sane ? value - shift : 0.0f;
-        }
-    };
-    normalise(&ClipVertex::u);
-    normalise(&ClipVertex::v);
 }
 
 // ---------------------------------------------------------------- shading
@@ -215,10 +242,12 @@ float Limit(float value, float low, float high) {
 #endif
 }
 
-// Attribute values at one pixel (Number = float) or at kLanes pixels.
+// Attribute values at one pixel (Number = float) or at kLanes pixels. The
+// diffuse channels count only where the pixel is lit.
 template <class Number>
 struct Attributes {
     Number z, iw, uw, vw;
+    Number redW, greenW, blueW;
 };
 using PixelAttributes = Attributes<float>;
 
@@ -245,6 +274,24 @@ template <Sampling kSampling, class Number>
     }
 }
 
+float ToFloats(int value) { return static_cast<float>(value); }
+Floats ToFloats(Ints value) { return __builtin_convertvector(value, Floats); }
+
+// Lit pixels: each channel of the texel times the perspective-correct
+// diffuse colour (kept in 0..255) times scale (1 / 255 or 2 / 255), rounded
+// to the nearest and clamped to 255; opaque. With whole-numbered colours no
+// exact product ends in a half, so float rounding cannot tip the result.
+template <class Number, class Integer>
+[[gnu::always_inline]] inline Integer LitColours(const Attributes<Number>& a, Integer texels, float scale) {
+    const Number w = 1.0f / a.iw;
+    auto channel = [&](Number valueW, int at) {
+        const Number diffuse = Limit(valueW * w, 0.0f, 255.0f);
+        const Number texel = ToFloats((texels >> at) & 0xFF);
+        return ToInts(Limit(texel * diffuse * scale + 0.5f, 0.0f, 255.0f)) << at;
+    };
+    return channel(a.redW, 16) | channel(a.greenW, 8) | channel(a.blueW, 0) | static_cast<int>(0xFF000000u);
+}
+
 // Whether an alpha passes the alpha test's comparison (a D3DCMPFUNC).
 bool AlphaPasses(uint32_t function, uint32_t alpha, uint32_t reference) {
     switch (function) {
@@ -267,71 +314,124 @@ bool AlphaPasses(uint32_t function, uint32_t alpha, uint32_t reference) {
     }
 }
 
+// What every pixel of one polygon shares.
+struct Paint {
+    TextureView texture;
+    AlphaTest alphaTest;
+    float lightScale = 0.0f;  // lit pixels: 1 / 255 for t x d, 2 / 255 for 2 x t x d
+};
+
 // kAlphaTest: the texel's alpha is tested; a pixel that fails writes
-// neither colour nor depth.
-template <bool kDepth, Sampling kSampling, bool kAlphaTest>
+// neither colour nor depth. kLit: the texel is modulated by the diffuse
+// colour.
+template <bool kDepth, Sampling kSampling, bool kAlphaTest, bool kLit>
 struct Shader {
     // One pixel from its attributes.
-    static void Shade(uint32_t& colour, uint16_t* depth, const PixelAttributes& a, const TextureView& texture,
-                      const AlphaTest& alphaTest) {
+    static void Shade(uint32_t& colour, uint16_t* depth, const PixelAttributes& a, const Paint& paint) {
         int quantised = 0;
         int texel = 0;
         if constexpr (kDepth) {
             quantised = QuantiseDepth(a.z);
         }
         if constexpr (kSampling != Sampling::White) {
-            texel = TexelIndex<kSampling>(a, texture);
+            texel = TexelIndex<kSampling>(a, paint.texture);
         }
-        Write(colour, depth, quantised, texel, texture, alphaTest);
+        if constexpr (kLit) {
+            const auto texelValue = static_cast<int>(Texel(texel, paint));
+            WriteLit(colour, depth, quantised, static_cast<uint32_t>(LitColours(a, texelValue, paint.lightScale)),
+                     static_cast<uint32_t>(texelValue) >> 24, paint);
+        } else {
+            Write(colour, depth, quantised, texel, paint);
+        }
     }
 
     // The pixels of one row from left to right inclusive, kLanes at a time.
     static void ShadeSpan(uint32_t* colour, uint16_t* depth, int64_t left, int64_t right, const PixelAttributes& start,
-                          const PixelAttributes& step, const TextureView& texture, const AlphaTest& alphaTest) {
+                          const PixelAttributes& step, const Paint& paint) {
         constexpr Floats kLaneOffsets = {0.0f, 1.0f, 2.0f, 3.0f};
         for (int64_t x = left; x <= right; x += kLanes) {
             const Floats i = kLaneOffsets + static_cast<float>(x - left);
-            const Attributes<Floats> at{start.z + step.z * i, start.iw + step.iw * i, start.uw + step.uw * i,
-                                        start.vw + step.vw * i};
+            const Attributes<Floats> at{start.z + step.z * i,           start.iw + step.iw * i,
+                                        start.uw + step.uw * i,         start.vw + step.vw * i,
+                                        start.redW + step.redW * i,     start.greenW + step.greenW * i,
+                                        start.blueW + step.blueW * i};
             Ints quantised{};
             Ints texels{};
             if constexpr (kDepth) {
                 quantised = QuantiseDepth(at.z);
             }
             if constexpr (kSampling != Sampling::White) {
-                texels = TexelIndex<kSampling>(at, texture);
+                texels = TexelIndex<kSampling>(at, paint.texture);
             }
             const int lanes = static_cast<int>(std::min<int64_t>(kLanes, right - x + 1));
-            for (int lane = 0; lane < lanes; ++lane) {
-                Write(colour[x + lane], kDepth ? depth + x + lane : nullptr, quantised[lane], texels[lane], texture,
-                      alphaTest);
+            if constexpr (kLit) {
+                // Every lane's texel index lies in the texture, so all four
+                // are read and lit together.
+                const Ints values = {static_cast<int>(Texel(texels[0], paint)), static_cast<int>(Texel(texels[1], paint)),
+                                     static_cast<int>(Texel(texels[2], paint)), static_cast<int>(Texel(texels[3], paint))};
+                const Ints lit = LitColours(at, values, paint.lightScale);
+                for (int lane = 0; lane < lanes; ++lane) {
+                    WriteLit(colour[x + lane], kDepth ? depth + x + lane : nullptr, quantised[lane],
+                             static_cast<uint32_t>(lit[lane]), static_cast<uint32_t>(values[lane]) >> 24, paint);
+                }
+            } else {
+                for (int lane = 0; lane < lanes; ++lane) {
+                    Write(colour[x + lane], kDepth ? depth + x + lane : nullptr, quantised[lane], texels[lane], paint);
+                }
             }
         }
+    }
+
+    static uint32_t Texel(int index, const Paint& paint) {
+        return kSampling == Sampling::White ? 0xFFFFFFFFu : paint.texture.texels[index];
     }
 
     // Depth test (less or equal), then the texel and the alpha test, then
     // the writes; the texture is read only for pixels that pass the depth
     // test.
-    static void Write(uint32_t& colour, uint16_t* depth, int quantised, int texelIndex, const TextureView& texture,
-                      const AlphaTest& alphaTest) {
+    static void Write(uint32_t& colour, uint16_t* depth, int quantised, int texelIndex, const Paint& paint) {
+        if (!DepthPasses(depth, quantised)) {
+            return;
+        }
+        const uint32_t texel = Texel(texelIndex, paint);
+        if (AlphaTested(depth, quantised, texel >> 24, paint)) {
+            colour = texel | 0xFF000000u;
+        }
+    }
+
+    // The same for a pixel whose lit colour and texel alpha are known.
+    static void WriteLit(uint32_t& colour, uint16_t* depth, int quantised, uint32_t lit, uint32_t alpha,
+                         const Paint& paint) {
+        if (DepthPasses(depth, quantised) && AlphaTested(depth, quantised, alpha, paint)) {
+            colour = lit;
+        }
+    }
+
+    // The depth test; without an alpha test a passing pixel writes its depth
+    // at once.
+    [[gnu::always_inline]] static bool DepthPasses(uint16_t* depth, int quantised) {
         if constexpr (kDepth) {
             if (quantised > *depth) {
-                return;
+                return false;
             }
             if constexpr (!kAlphaTest) {
                 *depth = static_cast<uint16_t>(quantised);
             }
         }
-        const uint32_t texel = kSampling == Sampling::White ? 0xFFFFFFFFu : texture.texels[texelIndex];
+        return true;
+    }
+
+    // The alpha test; a passing pixel writes its depth now.
+    [[gnu::always_inline]] static bool AlphaTested(uint16_t* depth, int quantised, uint32_t alpha, const Paint& paint) {
         if constexpr (kAlphaTest) {
-            if (!AlphaPasses(alphaTest.function, texel >> 24, alphaTest.reference)) {
-                return;
+            if (!AlphaPasses(paint.alphaTest.function, alpha, paint.alphaTest.reference)) {
+                return false;
             }
             if constexpr (kDepth) {
                 *depth = static_cast<uint16_t>(quantised);
             }
         }
-        colour = texel | 0xFF000000u;
+        return true;
     }
 };
 
@@ -418,46 +518,77 @@ void NarrowRows(const EdgeFunction& edge, int64_t& first, int64_t& last) {
     }
 }
 
-// Plane equations of the four attributes over the screen, side by side in
+// Plane equations of four attributes over the screen, side by side in
 // double precision: the value at (x, y) in pixels is origin + dx * x + dy * y.
 using Doubles = double __attribute__((vector_size(32)));
 
 struct AttributePlanes {
     Doubles origin, dx, dy;
 
-    // Attributes at (x, y), rounded to float, in the order of PixelAttributes.
+    // The four values at (x, y), rounded to float.
+    Floats At(double x, double y) const { return __builtin_convertvector(origin + dx * x + dy * y, Floats); }
+    Floats PerPixel() const { return __builtin_convertvector(dx, Floats); }
+};
+
+// The planes of the attributes of PixelAttributes: the first four, and the
+// diffuse channels (with an unused fourth lane).
+struct TrianglePlanes {
+    AttributePlanes surface;
+    AttributePlanes diffuse;
+
+    // Attributes at (x, y); the diffuse ones only when kLit.
+    template <bool kLit>
     PixelAttributes At(double x, double y) const {
-        const Floats rounded = __builtin_convertvector(origin + dx * x + dy * y, Floats);
-        return {rounded[0], rounded[1], rounded[2], rounded[3]};
+        return Combined<kLit>(surface.At(x, y), kLit ? diffuse.At(x, y) : Floats{});
+    }
+    template <bool kLit>
+    PixelAttributes PerPixel() const {
+        return Combined<kLit>(surface.PerPixel(), kLit ? diffuse.PerPixel() : Floats{});
     }
 
-    PixelAttributes PerPixel() const {
-        const Floats rounded = __builtin_convertvector(dx, Floats);
-        return {rounded[0], rounded[1], rounded[2], rounded[3]};
+private:
+    template <bool kLit>
+    static PixelAttributes Combined(Floats s, Floats d) {
+        return {s[0], s[1], s[2], s[3], d[0], d[1], d[2]};
     }
 };
 
-// The planes through the attributes of the triangle's corners. (Vectors of
-// this size stay out of parameters and results: their passing depends on
-// whether AVX is enabled.)
-void MakePlanes(const ScreenVertex* v, double inverseArea, AttributePlanes& planes) {
-    const double x0 = v[0].x, y0 = v[0].y;
-    const double x1 = v[1].x - x0, y1 = v[1].y - y0;
-    const double x2 = v[2].x - x0, y2 = v[2].y - y0;
-    const Doubles f0 = {v[0].z, v[0].iw, v[0].uw, v[0].vw};
-    const Doubles f1 = Doubles{v[1].z, v[1].iw, v[1].uw, v[1].vw} - f0;
-    const Doubles f2 = Doubles{v[2].z, v[2].iw, v[2].uw, v[2].vw} - f0;
+// A triangle's corners, in order.
+using Triangle = std::array<const ScreenVertex*, 3>;
+
+// The plane through the four attributes kFields of the triangle's corners.
+// (Vectors of this size stay out of parameters and results: their passing
+// depends on whether AVX is enabled.)
+using Field = float ScreenVertex::*;
+template <Field... kFields>
+void MakePlanes(const Triangle& v, double inverseArea, AttributePlanes& planes) {
+    static_assert(sizeof...(kFields) == 4);
+    const double x0 = v[0]->x, y0 = v[0]->y;
+    const double x1 = v[1]->x - x0, y1 = v[1]->y - y0;
+    const double x2 = v[2]->x - x0, y2 = v[2]->y - y0;
+    const Doubles f0 = {v[0]->*kFields...};
+    const Doubles f1 = Doubles{v[1]->*kFields...} - f0;
+    const Doubles f2 = Doubles{v[2]->*kFields...} - f0;
     planes.dx = (f1 * y2 - f2 * y1) * inverseArea;
     planes.dy = (f2 * x1 - f1 * x2) * inverseArea;
     planes.origin = f0 - planes.dx * x0 - planes.dy * y0;
 }
 
+template <bool kLit>
+void MakeTrianglePlanes(const Triangle& v, double inverseArea, TrianglePlanes& planes) {
+    MakePlanes<&ScreenVertex::z, &ScreenVertex::iw, &ScreenVertex::uw, &ScreenVertex::vw>(v, inverseArea,
+                                                                                         planes.surface);
+    if constexpr (kLit) {
+        MakePlanes<&ScreenVertex::redW, &ScreenVertex::greenW, &ScreenVertex::blueW, &ScreenVertex::blueW>(
+            v, inverseArea, planes.diffuse);
+    }
+}
+
 // Fills a triangle whose corners are clockwise on screen (positive area).
-template <bool kDepth, Sampling kSampling, bool kAlphaTest>
-void FillTriangle(const FrameTarget& target, const TextureView& texture, const AlphaTest& alphaTest,
-                  const ScreenVertex* v) {
-    const int64_t lowY = std::min({v[0].fy, v[1].fy, v[2].fy});
-    const int64_t highY = std::max({v[0].fy, v[1].fy, v[2].fy});
+template <bool kDepth, Sampling kSampling, bool kAlphaTest, bool kLit>
+void FillTriangle(const FrameTarget& target, const Paint& paint, const Triangle& v) {
+    const int64_t lowY = std::min({v[0]->fy, v[1]->fy, v[2]->fy});
+    const int64_t highY = std::max({v[0]->fy, v[1]->fy, v[2]->fy});
     // Rows whose pixel centres lie within the triangle's height.
     int64_t firstRow = std::max<int64_t>(0, (lowY - kHalfPixel + kSubpixels - 1) >> kSubpixelBits);
     int64_t lastRow = std::min<int64_t>(target.height - 1, (highY - kHalfPixel) >> kSubpixelBits);
@@ -465,7 +596,7 @@ void FillTriangle(const FrameTarget& target, const TextureView& texture, const A
         return;
     }
     const std::array<std::array<const ScreenVertex*, 2>, 3> ends = {
-        {{&v[0], &v[1]}, {&v[1], &v[2]}, {&v[2], &v[0]}}};
+        {{v[0], v[1]}, {v[1], v[2]}, {v[2], v[0]}}};
     for (const auto& [from, to] : ends) {
         if (from->fy == to->fy) {
             NarrowRows(MakeEdge(*from, *to, firstRow), firstRow, lastRow);
@@ -481,10 +612,10 @@ void FillTriangle(const FrameTarget& target, const TextureView& texture, const A
         }
     }
 
-    const double inverseArea = static_cast<double>(kSubpixels * kSubpixels) / static_cast<double>(DoubleArea(v[0], v[1], v[2]));
-    AttributePlanes planes;
-    MakePlanes(v, inverseArea, planes);
-    const PixelAttributes step = planes.PerPixel();
+    const double inverseArea = static_cast<double>(kSubpixels * kSubpixels) / static_cast<double>(DoubleArea(*v[0], *v[1], *v[2]));
+    TrianglePlanes planes;
+    MakeTrianglePlanes<kLit>(v, inverseArea, planes);
+    const PixelAttributes step = planes.PerPixel<kLit>();
 
     for (int64_t row = firstRow; row <= lastRow; ++row) {
         int64_t left = 0;
@@ -498,18 +629,17 @@ void FillTriangle(const FrameTarget& target, const TextureView& texture, const A
         }
         const double cx = static_cast<double>(left) + 0.5;
         const double cy = static_cast<double>(row) + 0.5;
-        const PixelAttributes start = planes.At(cx, cy);
+        const PixelAttributes start = planes.At<kLit>(cx, cy);
         uint32_t* colour = target.colour + row * target.pitch;
         uint16_t* depth = kDepth ? target.depth + row * target.pitch : nullptr;
-        Shader<kDepth, kSampling, kAlphaTest>::ShadeSpan(colour, depth, left, right, start, step, texture, alphaTest);
+        Shader<kDepth, kSampling, kAlphaTest, kLit>::ShadeSpan(colour, depth, left, right, start, step, paint);
     }
 }
 
 // Draws the line from a to b, one pixel per step along its longer axis; the
 // pixel at b itself is left to the next edge.
-template <bool kDepth, Sampling kSampling, bool kAlphaTest>
-void DrawEdge(const FrameTarget& target, const TextureView& texture, const AlphaTest& alphaTest, ScreenVertex a,
-              ScreenVertex b) {
+template <bool kDepth, Sampling kSampling, bool kAlphaTest, bool kLit>
+void DrawEdge(const FrameTarget& target, const Paint& paint, ScreenVertex a, ScreenVertex b) {
     const bool alongX = std::abs(b.x - a.x) >= std::abs(b.y - a.y);
     const float major0 = alongX ? a.x : a.y;
     const float major1 = alongX ? b.x : b.y;
@@ -538,37 +668,47 @@ void DrawEdge(const FrameTarget& target, const TextureView& texture, const Alpha
         const int y = alongX ? minor : step;
         const size_t index = static_cast<size_t>(y) * static_cast<size_t>(target.pitch) + static_cast<size_t>(x);
         auto mix = [t](float p, float q) { return p + (q - p) * t; };
-        const PixelAttributes at{mix(a.z, b.z), mix(a.iw, b.iw), mix(a.uw, b.uw), mix(a.vw, b.vw)};
-        Shader<kDepth, kSampling, kAlphaTest>::Shade(target.colour[index], kDepth ? target.depth + index : nullptr,
-                                                     at, texture, alphaTest);
+        const PixelAttributes at{mix(a.z, b.z),           mix(a.iw, b.iw),         mix(a.uw, b.uw),
+                                 mix(a.vw, b.vw),         mix(a.redW, b.redW),     mix(a.greenW, b.greenW),
+                                 mix(a.blueW, b.blueW)};
+        Shader<kDepth, kSampling, kAlphaTest, kLit>::Shade(target.colour[index],
+                                                           kDepth ? target.depth + index : nullptr, at, paint);
     }
 }
 
 // ---------------------------------------------------------------- dispatch
 
-using FillFunction = void (*)(const FrameTarget&, const TextureView&, const AlphaTest&, const ScreenVertex*);
-using EdgeDrawFunction = void (*)(const FrameTarget&, const TextureView&, const AlphaTest&, ScreenVertex,
-                                  ScreenVertex);
+using FillFunction = void (*)(const FrameTarget&, const Paint&, const Triangle&);
+using EdgeDrawFunction = void (*)(const FrameTarget&, const Paint&, ScreenVertex, ScreenVertex);
 
-template <bool kDepth, bool kAlphaTest>
-constexpr std::array<FillFunction, 3> kFillers = {FillTriangle<kDepth, Sampling::White, kAlphaTest>,
-                                                  FillTriangle<kDepth, Sampling::WrapPowerOfTwo, kAlphaTest>,
-                                                  FillTriangle<kDepth, Sampling::Wrap, kAlphaTest>};
-template <bool kDepth, bool kAlphaTest>
-constexpr std::array<EdgeDrawFunction, 3> kEdgeDrawers = {DrawEdge<kDepth, Sampling::White, kAlphaTest>,
-                                                         DrawEdge<kDepth, Sampling::WrapPowerOfTwo, kAlphaTest>,
-                                                         DrawEdge<kDepth, Sampling::Wrap, kAlphaTest>};
-
-template <class Function, std::size_t N>
-const std::array<Function, N>& PickTable(bool depth, bool alphaTest, const std::array<Function, N>& noDepthNoTest,
-                                         const std::array<Function, N>& noDepthTest,
-                                         const std::array<Function, N>& depthNoTest,
-                                         const std::array<Function, N>& depthTest) {
-    if (depth) {
-        return alphaTest ? depthTest : depthNoTest;
-    }
-    return alphaTest ? noDepthTest : noDepthNoTest;
+// Every variant of the fill and the edge drawer, at VariantIndex.
+constexpr int kSamplings = 3;
+constexpr std::size_t VariantIndex(bool depth, bool alphaTest, bool lit, Sampling sampling) {
+    return ((std::size_t{depth} * 2 + std::size_t{alphaTest}) * 2 + std::size_t{lit}) * kSamplings +
+           static_cast<std::size_t>(sampling);
 }
+template <std::size_t kIndex>
+struct Variant {
+    static constexpr bool kDepth = kIndex / (4 * kSamplings) != 0;
+    static constexpr bool kAlphaTest = kIndex / (2 * kSamplings) % 2 != 0;
+    static constexpr bool kLit = kIndex / kSamplings % 2 != 0;
+    static constexpr Sampling kSampling = static_cast<Sampling>(kIndex % kSamplings);
+    static_assert(VariantIndex(kDepth, kAlphaTest, kLit, kSampling) == kIndex);
+};
+template <std::size_t... kIndex>
+constexpr auto MakeFillers(std::index_sequence<kIndex...>) {
+    return std::array<FillFunction, sizeof...(kIndex)>{
+        FillTriangle<Variant<kIndex>::kDepth, Variant<kIndex>::kSampling, Variant<kIndex>::kAlphaTest,
+                     Variant<kIndex>::kLit>...};
+}
+template <std::size_t... kIndex>
+constexpr auto MakeEdgeDrawers(std::index_sequence<kIndex...>) {
+    return std::array<EdgeDrawFunction, sizeof...(kIndex)>{
+        DrawEdge<Variant<kIndex>::kDepth, Variant<kIndex>::kSampling, Variant<kIndex>::kAlphaTest,
+                 Variant<kIndex>::kLit>...};
+}
+constexpr auto kFillers = MakeFillers(std::make_index_sequence<8 * kSamplings>());
+constexpr auto kEdgeDrawers = MakeEdgeDrawers(std::make_index_sequence<8 * kSamplings>());
 
 bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
@@ -595,22 +735,19 @@ bool Culled(CullMode cull, int64_t doubleArea) {
     return false;
 }
 
-void Rasterise(const FrameTarget& target, const DrawState& state, Polygon& polygon) {
+void Rasterise(const FrameTarget& target, const DrawState& state, const CornerList& polygon) {
     const TextureView& texture = state.texture;
     const Sampling sampling = SamplingFor(texture);
-    if (sampling != Sampling::White) {
-        NormaliseTextureCoordinates(polygon);
-    }
+    const TextureShift shift = sampling != Sampling::White ? ShiftFor(polygon) : TextureShift{};
     const Viewport viewport{target.width * 0.5f, target.height * 0.5f};
-    const float uScale = static_cast<float>(texture.width);
-    const float vScale = static_cast<float>(texture.height);
+    const bool lit = state.combine != ColourCombine::Texel;
     std::array<ScreenVertex, kMaxCorners> screen;
     int64_t polygonArea = 0;
     for (int i = 0; i < polygon.count; ++i) {
-        if (!(polygon.corners[i].w > 0.0f)) {
+        if (!(polygon.at[i]->w > 0.0f)) {
             return;
         }
-        screen[i] = ToScreen(polygon.corners[i], viewport, uScale, vScale);
+        screen[i] = ToScreen(*polygon.at[i], viewport, texture, shift, lit);
     }
     for (int i = 0; i < polygon.count; ++i) {
         const ScreenVertex& p = screen[i];
@@ -620,8 +757,6 @@ void Rasterise(const FrameTarget& target, const DrawState& state, Polygon& polyg
     if (Culled(state.cull, polygonArea)) {
         return;
     }
-    const bool depth = target.depth != nullptr;
-    const auto index = static_cast<size_t>(sampling);
     const AlphaTest& alphaTest = state.alphaTest;
     // Only texel alpha varies from pixel to pixel; a constant full alpha is
     // tested once for the whole polygon.
@@ -629,28 +764,27 @@ void Rasterise(const FrameTarget& target, const DrawState& state, Polygon& polyg
     if (alphaTest.enabled && !texelAlpha && !AlphaPasses(alphaTest.function, 255, alphaTest.reference)) {
         return;
     }
+    const Paint paint{texture, alphaTest, (state.combine == ColourCombine::Modulate2x ? 2.0f : 1.0f) / 255.0f};
+    const std::size_t variant = VariantIndex(target.depth != nullptr, texelAlpha, lit, sampling);
     if (state.fill == FillMode::Wireframe) {
-        const EdgeDrawFunction draw =
-            PickTable(depth, texelAlpha, kEdgeDrawers<false, false>, kEdgeDrawers<false, true>,
-                      kEdgeDrawers<true, false>, kEdgeDrawers<true, true>)[index];
+        const EdgeDrawFunction draw = kEdgeDrawers[variant];
         for (int i = 0; i < polygon.count; ++i) {
             if (polygon.originalEdge[i]) {
-                draw(target, texture, alphaTest, screen[i], screen[(i + 1) % polygon.count]);
+                draw(target, paint, screen[i], screen[(i + 1) % polygon.count]);
             }
         }
         return;
     }
-    const FillFunction fill = PickTable(depth, texelAlpha, kFillers<false, false>, kFillers<false, true>,
-                                        kFillers<true, false>, kFillers<true, true>)[index];
+    const FillFunction fill = kFillers[variant];
     const bool clockwise = polygonArea > 0;
     for (int i = 1; i + 1 < polygon.count; ++i) {
-        std::array<ScreenVertex, 3> triangle = {screen[0], screen[i], screen[i + 1]};
+        Triangle triangle = {&screen[0], &screen[i], &screen[i + 1]};
         if (!clockwise) {
             std::swap(triangle[1], triangle[2]);
         }
         // A fan piece that snapping turned over or flattened is a sliver: skip it.
-        if (DoubleArea(triangle[0], triangle[1], triangle[2]) > 0) {
-            fill(target, texture, alphaTest, triangle.data());
+        if (DoubleArea(*triangle[0], *triangle[1], *triangle[2]) > 0) {
+            fill(target, paint, triangle);
         }
     }
 }
@@ -665,21 +799,39 @@ void DrawTriangle(const FrameTarget& target, const DrawState& state, const ClipV
     if (!IsFinite(a) || !IsFinite(b) || !IsFinite(c)) {
         return;
     }
-    if ((ViewOutcode(a) & ViewOutcode(b) & ViewOutcode(c)) != 0) {
+    const unsigned outsideA = ViewOutcode(a), outsideB = ViewOutcode(b), outsideC = ViewOutcode(c);
+    if ((outsideA & outsideB & outsideC) != 0) {
         return;  // wholly outside one side of the view
+    }
+    // Corners inside the view are inside the guard band too.
+    const bool inView = (outsideA | outsideB | outsideC) == 0 && a.w >= kMinW && b.w >= kMinW && c.w >= kMinW;
+    const unsigned crossed = inView ? 0u : ClipOutcode(a) | ClipOutcode(b) | ClipOutcode(c);
+    CornerList corners;
+    if (crossed == 0) {
+        corners.at[0] = &a;
+        corners.at[1] = &b;
+        corners.at[2] = &c;
+        corners.originalEdge[0] = corners.originalEdge[1] = corners.originalEdge[2] = true;
+        corners.count = 3;
+        Rasterise(target, state, corners);
+        return;
     }
     Polygon polygon;
     polygon.Add(a, true);
     polygon.Add(b, true);
     polygon.Add(c, true);
-    const unsigned crossed = ClipOutcode(a) | ClipOutcode(b) | ClipOutcode(c);
     for (size_t plane = 0; plane < kClipPlanes.size() && polygon.count >= 3; ++plane) {
         if ((crossed & (1u << plane)) != 0) {
             polygon = ClipToPlane(polygon, kClipPlanes[plane]);
         }
     }
-    if (polygon.count >= 3) {
-        Rasterise(target, state, polygon);
+    for (int i = 0; i < polygon.count; ++i) {
+        corners.at[i] = &polygon.corners[i];
+        corners.originalEdge[i] = polygon.originalEdge[i];
+    }
+    corners.count = polygon.count;
+    if (corners.count >= 3) {
+        Rasterise(target, state, corners);
     }
 }
 

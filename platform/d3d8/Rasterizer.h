@@ -1,6 +1,7 @@
 // The fixed-function pipeline's back end: clipping of triangles given in clip
 // space, the viewport, culling by winding on screen, and filling (solid or
-// edges only) into a colour and a 16-bit depth buffer.
+// edges only) into a colour and a 16-bit depth buffer, each pixel's colour
+// being the texel, or the texel modulated by the diffuse colour.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +11,12 @@
 namespace softd3d {
 
 // One vertex after the world, view and projection transforms, with its
-// texture coordinates.
+// texture coordinates and its diffuse colour (0 to 255 a channel), which
+// counts only where the draw state modulates by it.
 struct ClipVertex {
     float x, y, z, w;
     float u, v;
+    float red, green, blue;
 };
 
 // The buffers drawn into: height rows of width pixels, each row starting
@@ -41,12 +44,19 @@ struct AlphaTest {
     bool textureAlpha = false;
 };
 
+// What stage 0 makes of the texel t and the diffuse colour d, channel by
+// channel in 0..255: the texel itself, t x d / 255 (D3DTOP_MODULATE), or
+// 2 x t x d / 255 (D3DTOP_MODULATE2X), rounded to the nearest and clamped to
+// 255. Only the colour channels are combined; alpha is the texel's.
+enum class ColourCombine { Texel, Modulate, Modulate2x };
+
 struct DrawState {
     FillMode fill = FillMode::Solid;
     CullMode cull = CullMode::CounterClockwise;
-    // Level 0 of the texture of stage 0; no texels: the polygon is white.
+    // Level 0 of the texture of stage 0; no texels: the texel is white.
     TextureView texture;
     AlphaTest alphaTest;
+    ColourCombine combine = ColourCombine::Texel;
 };
 
 // Draws one triangle whose corners are given in the order of the primitive.

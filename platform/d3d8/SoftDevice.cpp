@@ -35,6 +35,8 @@ UINT VertexSize(DWORD fvf) {
         return 16;
     case kFvfTextured:
         return 20;
+    case kFvfLit:
+        return 24;
     default:
         return 0;
     }
@@ -54,6 +56,53 @@ void FillRectangle(Value* buffer, int pitch, int left, int right, int top, int b
 }
 
 uint16_t DepthValue(float z) { return static_cast<uint16_t>(z * 65535.0f + 0.5f); }
+
+bool IsColourOperation(DWORD value) {
+    return value == D3DTOP_DISABLE || value == D3DTOP_SELECTARG1 || value == D3DTOP_SELECTARG2 ||
+           value == D3DTOP_MODULATE || value == D3DTOP_MODULATE2X;
+}
+
+bool IsColourArgument(DWORD value) {
+    return value == D3DTA_DIFFUSE || value == D3DTA_CURRENT || value == D3DTA_TEXTURE;
+}
+
+// The vertices of one format through the matrix m, as row vectors: the
+// position, then the colour and the texture coordinates where the format
+// has them.
+template <DWORD kFormat>
+void Transform(const D3DMATRIX& m, const BYTE* source, UINT stride, UINT count, ClipVertex* out) {
+    constexpr bool kColour = (kFormat & D3DFVF_DIFFUSE) != 0;
+    constexpr bool kTexture = (kFormat & D3DFVF_TEX1) != 0;
+    constexpr size_t kSize = 12 + (kColour ? 4 : 0) + (kTexture ? 8 : 0);
+    for (UINT i = 0; i < count; ++i, source += stride) {
+        BYTE in[kSize];
+        std::memcpy(in, source, kSize);  // a fixed size: a few moves, not a call
+        float position[3];
+        std::memcpy(position, in, 12);
+        const float x = position[0], y = position[1], z = position[2];
+        ClipVertex& vertex = out[i];
+        vertex = ClipVertex{x * m._11 + y * m._21 + z * m._31 + m._41,
+                            x * m._12 + y * m._22 + z * m._32 + m._42,
+                            x * m._13 + y * m._23 + z * m._33 + m._43,
+                            x * m._14 + y * m._24 + z * m._34 + m._44,
+                            0.0f,
+                            0.0f,
+                            255.0f,
+                            255.0f,
+                            255.0f};
+        if constexpr (kColour) {
+            D3DCOLOR colour;
+            std::memcpy(&colour, in + 12, 4);
+            vertex.red = static_cast<float>((colour >> 16) & 0xFFu);
+            vertex.green = static_cast<float>((colour >> 8) & 0xFFu);
+            vertex.blue = static_cast<float>(colour & 0xFFu);
+        }
+        if constexpr (kTexture) {
+            std::memcpy(&vertex.u, in + kSize - 8, 4);
+            std::memcpy(&vertex.v, in + kSize - 4, 4);
+        }
+    }
+}
 
 }  // namespace
 
@@ -302,10 +351,17 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
     }
     switch (type) {
     case D3DTSS_COLOROP:
+        if (!IsColourOperation(value)) {
+            return D3DERR_INVALIDCALL;
+        }
         colourOp = value;
         return D3D_OK;
     case D3DTSS_COLORARG1:
-        colourArg1 = value;
+    case D3DTSS_COLORARG2:
+        if (!IsColourArgument(value)) {
+            return D3DERR_INVALIDCALL;
+        }
+        (type == D3DTSS_COLORARG1 ? colourArg1 : colourArg2) = value;
         return D3D_OK;
     case D3DTSS_ALPHAOP:
         alphaOp = value;
@@ -376,14 +432,17 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT prim
     if (lastVertex * streamStride + vertexSize > stream->Length()) {
         return D3DERR_INVALIDCALL;  // the buffer does not hold that many vertices
     }
-    TransformVertices(startVertex, static_cast<UINT>(vertexCount));
-
     DrawState state;
+    bool useTexture = false;
+    if (!StageColour(useTexture, state.combine)) {
+        return D3DERR_INVALIDCALL;
+    }
+    TransformVertices(startVertex, static_cast<UINT>(vertexCount));
     state.fill = fillMode == D3DFILL_WIREFRAME ? FillMode::Wireframe : FillMode::Solid;
     state.cull = cullMode == D3DCULL_CW    ? CullMode::Clockwise
                  : cullMode == D3DCULL_CCW ? CullMode::CounterClockwise
                                            : CullMode::None;
-    if (texture != nullptr) {
+    if (useTexture && texture != nullptr) {
         state.texture = texture->View();
     }
     // Stage 0's alpha is the texture's only when its alpha operation selects
@@ -404,27 +463,51 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT prim
     return D3D_OK;
 }
 
-// Positions as row vectors through world x view x projection; texture
-// coordinates follow the position in the textured format, 0, 0 otherwise.
+// A modulation reads its two arguments; a selection one; a disabled stage
+// passes the diffuse colour on. Without a colour in the vertex format the
+// diffuse colour is white, which a plain modulation leaves the texel as it is.
+bool Device::StageColour(bool& useTexture, ColourCombine& combine) const {
+    const bool firstIsTexture = colourArg1 == D3DTA_TEXTURE;
+    const bool secondIsTexture = colourArg2 == D3DTA_TEXTURE;
+    switch (colourOp) {
+    case D3DTOP_SELECTARG1:
+    case D3DTOP_SELECTARG2:
+        useTexture = colourOp == D3DTOP_SELECTARG1 ? firstIsTexture : secondIsTexture;
+        combine = useTexture ? ColourCombine::Texel : ColourCombine::Modulate;
+        break;
+    case D3DTOP_MODULATE:
+    case D3DTOP_MODULATE2X:
+        if (firstIsTexture == secondIsTexture) {
+            return false;
+        }
+        useTexture = true;
+        combine = colourOp == D3DTOP_MODULATE ? ColourCombine::Modulate : ColourCombine::Modulate2x;
+        break;
+    default:  // disabled
+        useTexture = false;
+        combine = ColourCombine::Modulate;
+        break;
+    }
+    if ((vertexFormat & D3DFVF_DIFFUSE) == 0 && combine == ColourCombine::Modulate) {
+        combine = ColourCombine::Texel;
+    }
+    return true;
+}
+
 void Device::TransformVertices(UINT first, UINT count) {
     const D3DMATRIX& m = WorldViewProjection();
-    const bool textured = vertexFormat == kFvfTextured;
     clipVertices.resize(count);
     const BYTE* source = stream->Data() + size_t{first} * streamStride;
-    for (UINT i = 0; i < count; ++i, source += streamStride) {
-        float in[5] = {0, 0, 0, 0, 0};
-        if (textured) {  // two fixed sizes: each copy is a few moves, not a call
-            std::memcpy(in, source, 20);
-        } else {
-            std::memcpy(in, source, 12);
-        }
-        const float x = in[0], y = in[1], z = in[2];
-        clipVertices[i] = ClipVertex{x * m._11 + y * m._21 + z * m._31 + m._41,
-                                     x * m._12 + y * m._22 + z * m._32 + m._42,
-                                     x * m._13 + y * m._23 + z * m._33 + m._43,
-                                     x * m._14 + y * m._24 + z * m._34 + m._44,
-                                     in[3],
-                                     in[4]};
+    switch (vertexFormat) {
+    case kFvfColoured:
+        Transform<kFvfColoured>(m, source, streamStride, count, clipVertices.data());
+        break;
+    case kFvfTextured:
+        Transform<kFvfTextured>(m, source, streamStride, count, clipVertices.data());
+        break;
+    default:
+        Transform<kFvfLit>(m, source, streamStride, count, clipVertices.data());
+        break;
     }
 }
 

@@ -1,6 +1,13 @@
 // The device of the software Direct3D: a back buffer and a 16-bit depth
 // buffer in memory, the fixed-function states the viewer sets, and drawing of
 // triangle lists and strips from one vertex stream.
+//
+// Stage 0's colour is its operation (D3DTOP_DISABLE, SELECTARG1, SELECTARG2,
+// MODULATE or MODULATE2X) of its arguments (D3DTA_TEXTURE, D3DTA_DIFFUSE,
+// or D3DTA_CURRENT, which at stage 0 is the diffuse colour), as Direct3D 8
+// means them: no texture bound reads as white texels, a vertex format
+// without a colour as a white diffuse colour. A draw whose modulation reads
+// one source twice is refused (D3DERR_INVALIDCALL).
 #pragma once
 
 #include <cstdint>
@@ -20,10 +27,13 @@ namespace softd3d {
 constexpr UINT kMaxBackBufferSide = 8192;
 constexpr uint64_t kMaxBackBufferPixels = uint64_t{4096} * 4096;
 
-// Vertex formats a vertex shader handle may name: position and colour (16
-// bytes a vertex), position and one pair of texture coordinates (20 bytes).
+// Vertex formats a vertex shader handle may name, their fields in this
+// order: position and colour (16 bytes a vertex); position and one pair of
+// texture coordinates (20 bytes); position, colour and texture coordinates
+// (24 bytes).
 constexpr DWORD kFvfColoured = D3DFVF_XYZ | D3DFVF_DIFFUSE;
 constexpr DWORD kFvfTextured = D3DFVF_XYZ | D3DFVF_TEX1;
+constexpr DWORD kFvfLit = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
 class Device final : public RefCounted<IDirect3DDevice8>, public ISharedVertexBuffers {
 public:
@@ -63,6 +73,9 @@ private:
     static int SlotOf(D3DTRANSFORMSTATETYPE state);
     const D3DMATRIX& WorldViewProjection();
     void TransformVertices(UINT first, UINT count);
+    // How stage 0 colours the pixels of the next draw, or false when its
+    // arguments cannot be combined.
+    bool StageColour(bool& useTexture, ColourCombine& combine) const;
     FrameTarget Target();
 
     HWND window;
@@ -78,8 +91,9 @@ private:
     DWORD fillMode = D3DFILL_SOLID;
     DWORD cullMode = D3DCULL_CCW;
     DWORD lighting = TRUE;  // stored only: nothing is lit
-    DWORD colourOp = 4;     // Direct3D's default for stage 0 (modulate); stored only
+    DWORD colourOp = D3DTOP_MODULATE;  // Direct3D's defaults for stage 0
     DWORD colourArg1 = D3DTA_TEXTURE;
+    DWORD colourArg2 = D3DTA_CURRENT;
     DWORD alphaOp = D3DTOP_SELECTARG1;
     DWORD alphaArg1 = D3DTA_TEXTURE;
     DWORD alphaTestEnable = FALSE;

@@ -20,7 +20,7 @@ namespace {
 constexpr int kSide = 8;
 
 ClipVertex At(float screenX, float screenY) {
-    return {screenX / 4.0f - 1.0f, 1.0f - screenY / 4.0f, 0.5f, 1.0f, 0.0f, 0.0f};
+    return {screenX / 4.0f - 1.0f, 1.0f - screenY / 4.0f, 0.5f, 1.0f, 0.0f, 0.0f, 255.0f, 255.0f, 255.0f};
 }
 
 // A one-texel texture of the colour the letter stands for.
@@ -194,7 +194,7 @@ public:
 std::vector<std::array<ClipVertex, 3>> OverhangingTriangles() {
     constexpr float kPastRow = 1.0f + 1.2f / GuardedBuffers::kHeight;     // 0.6 of a row past the frame
     constexpr float kPastColumn = 1.0f + 1.2f / GuardedBuffers::kWidth;  // 0.6 of a column past it
-    auto v = [](float x, float y, float z) { return ClipVertex{x, y, z, 1.0f, 0.0f, 0.0f}; };
+    auto v = [](float x, float y, float z) { return ClipVertex{x, y, z, 1.0f, 0.0f, 0.0f, 255.0f, 255.0f, 255.0f}; };
     return {
         {v(-3, -3, 0.2f), v(5, -3, 0.5f), v(-3, 5, 0.8f)},                                  // all of it
         {v(-0.4f, 0.3f, 0.1f), v(0.4f, 0.2f, 0.9f), v(0.1f, -kPastRow, 0.5f)},              // bottom, just
@@ -313,7 +313,7 @@ std::vector<bool> DrawnPixels(GridPoint a, GridPoint b, GridPoint c) {
     state.cull = CullMode::None;
     auto clip = [](GridPoint p) {
         return ClipVertex{static_cast<float>(p.x) / (16.0f * 32.0f) - 1.0f,
-                          1.0f - static_cast<float>(p.y) / (16.0f * 32.0f), 0.5f, 1.0f, 0.0f, 0.0f};
+                          1.0f - static_cast<float>(p.y) / (16.0f * 32.0f), 0.5f, 1.0f, 0.0f, 0.0f, 255.0f, 255.0f, 255.0f};
     };
     DrawTriangle(target, state, clip(a), clip(b), clip(c));
     std::vector<bool> drawn(colour.size());

@@ -140,8 +140,11 @@ const Scene kScenes[] = {
          });
      }},
 
-    {"untextured_coloured_vertices_are_white",
+    // Stage 0 as the render device sets it: the texture's colour alone,
+    // white with no texture bound, whatever the vertices' colour.
+    {"coloured_vertices_selecting_no_texture_are_white",
      [](RenderingTest& t) {
+         ASSERT_EQ(t.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), D3D_OK);
          const std::vector<ColouredVertex> v = {{-0.5f, 0.5f, 0.5f, 0xFF00FF00u},
                                                 {0.5f, 0.5f, 0.5f, 0xFF00FF00u},
                                                 {-0.5f, -0.5f, 0.5f, 0xFF00FF00u},

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/d3d8/SoftObject.h"
@@ -30,9 +31,21 @@ struct ColouredVertex {
     float x, y, z;
     D3DCOLOR colour;
 };
+struct LitVertex {
+    float x, y, z;
+    D3DCOLOR colour;
+    float u, v;
+};
 
 constexpr DWORD kTexturedFvf = D3DFVF_XYZ | D3DFVF_TEX1;
 constexpr DWORD kColouredFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+constexpr DWORD kLitFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+// The vertex format of each vertex record above.
+template <class Vertex>
+constexpr DWORD kFvfOf = std::is_same_v<Vertex, TexturedVertex>   ? kTexturedFvf
+                         : std::is_same_v<Vertex, ColouredVertex> ? kColouredFvf
+                                                                  : kLitFvf;
 constexpr D3DCOLOR kBackground = 0xFF203040u;
 constexpr D3DCOLOR kWhite = 0xFFFFFFFFu;
 
@@ -96,15 +109,17 @@ public:
         return RefPtr<IDirect3DVertexBuffer8>::Adopt(buffer);
     }
 
-    // Uploads the vertices and draws them in one scene.
+    // Uploads the vertices and draws them in one scene; the draw's result
+    // is expected to be the given one.
     template <class Vertex>
-    void Draw(const std::vector<Vertex>& vertices, D3DPRIMITIVETYPE type, UINT primitives) {
-        const DWORD fvf = sizeof(Vertex) == sizeof(TexturedVertex) ? kTexturedFvf : kColouredFvf;
+    void Draw(const std::vector<Vertex>& vertices, D3DPRIMITIVETYPE type, UINT primitives,
+              HRESULT expected = D3D_OK) {
+        const DWORD fvf = kFvfOf<Vertex>;
         RefPtr<IDirect3DVertexBuffer8> buffer = Upload(vertices, fvf);
         ASSERT_EQ(device->SetStreamSource(0, buffer.Get(), sizeof(Vertex)), D3D_OK);
         ASSERT_EQ(device->SetVertexShader(fvf), D3D_OK);
         ASSERT_EQ(device->BeginScene(), D3D_OK);
-        EXPECT_EQ(device->DrawPrimitive(type, 0, primitives), D3D_OK);
+        EXPECT_EQ(device->DrawPrimitive(type, 0, primitives), expected);
         ASSERT_EQ(device->EndScene(), D3D_OK);
         ASSERT_EQ(device->SetStreamSource(0, nullptr, 0), D3D_OK);
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "render/dxPoligono.h"
+#include "render/dxPoligonoLuz.h"
 #include "tests/render/FakeD3D.h"
 
 namespace {
@@ -24,6 +25,8 @@ const PolygonCase kPolygons[] = {
     {"TrianguloTex", [](int32_t f) { return std::make_unique<dxTrianguloTex>(f); }, PolygonKind::TexturedTriangle, 3,
      20},
     {"CuadradoTex", [](int32_t f) { return std::make_unique<dxCuadradoTex>(f); }, PolygonKind::TexturedQuad, 4, 20},
+    {"TrianguloLuz", [](int32_t f) { return std::make_unique<dxTrianguloLuz>(f); }, PolygonKind::LitTriangle, 3, 24},
+    {"CuadradoLuz", [](int32_t f) { return std::make_unique<dxCuadradoLuz>(f); }, PolygonKind::LitQuad, 4, 24},
 };
 
 std::vector<unsigned char> RecordBytes(dxPoligono& polygon, const PolygonCase& kind) {

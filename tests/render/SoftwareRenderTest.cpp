@@ -15,6 +15,7 @@
 #include "platform/d3d8/SoftwareAdapter.h"
 #include "platform/win32/MemoryWindow.h"
 #include "render/dxBuffer.h"
+#include "render/dxBufferLuz.h"
 #include "render/dxDevice8.h"
 #include "render/dxMain.h"
 
@@ -281,6 +282,73 @@ TEST_F(SoftwareRender, QuadsAndTrianglesOfOneBufferEachShowTheirOwnColourWhereTh
     }
     for (size_t f = 0; f < std::size(faces); ++f) {
         EXPECT_GT(checked[f], 20) << "face " << f << " has too few pixels well inside it to be checked";
+    }
+}
+
+// A lit quad of 200 x 200 centred at (x, 0) in the z = 0 plane, in one
+// vertex colour, facing +z: seen from there its corners go clockwise.
+std::unique_ptr<dxCuadradoLuz> LitQuad(int32_t flags, IDirect3DTexture8* page, float x, D3DCOLOR colour) {
+    auto quad = std::make_unique<dxCuadradoLuz>(flags);
+    quad->SetTextureCoords(page, 0, 0, 0, 1, 1, 0, 1, 1);
+    quad->SetColours({colour, colour, colour, colour});
+    quad->AddVertex(x + 100, -100, 0);
+    quad->AddVertex(x + 100, 100, 0);
+    quad->AddVertex(x - 100, -100, 0);
+    quad->AddVertex(x - 100, 100, 0);
+    return quad;
+}
+
+// Under the vertex light 64 of 255: 2 x 0x20 x 64 / 255 = 16.1, 2 x 0xC0 x
+// 64 / 255 = 96.4, 2 x 0x40 x 64 / 255 = 32.1; full bright shows the page.
+TEST_F(SoftwareRender, LitBuffersShowTheirPageUnderTheVertexLight) {
+    IDirect3DTexture8* page = SolidPage(D3DFMT_A8R8G8B8, 0xFF20C040);
+    dxBufferLuz lit;
+    ASSERT_EQ(lit.AddPolygon(LitQuad(kPolygonCullCounterClockwise, page, 0, 0xFF404040u)), D3D_OK);
+    ASSERT_EQ(device->UploadLitBuffer(&lit), D3D_OK);
+    const std::pair<dxDevice8::VertexLight, uint32_t> cases[] = {{dxDevice8::VertexLight::Modulate2x, 0x106020u},
+                                                                 {dxDevice8::VertexLight::Modulate, 0x083010u},
+                                                                 {dxDevice8::VertexLight::FullBright, 0x20C040u}};
+    D3DXMATRIX world;
+    D3DXMatrixIdentity(&world);
+    for (const auto& [light, rgb] : cases) {
+        device->SetVertexLight(light);
+        device->Clear(true);
+        ASSERT_EQ(device->DrawLitBuffer(&lit, world), D3D_OK);
+        ASSERT_EQ(device->Present(), D3D_OK);
+        EXPECT_EQ(Rgb(window.Pixel(kSide / 2, kSide / 2)), rgb) << static_cast<int>(light);
+        EXPECT_EQ(Rgb(window.Pixel(2, 2)), kMagenta);
+    }
+}
+
+// Two quads facing +z: a double-sided one (no cull bit) at x = -250 and a
+// single-sided one at x = +250. From +z both show; from -z, behind them,
+// only the double-sided one does.
+TEST_F(SoftwareRender, ADoubleSidedFaceIsSeenFromBehindASingleSidedOneIsNot) {
+    IDirect3DTexture8* page = SolidPage(D3DFMT_A8R8G8B8, 0xFF20C040);
+    dxBufferLuz lit;
+    ASSERT_EQ(lit.AddPolygon(LitQuad(0, page, -250, 0xFFFFFFFFu)), D3D_OK);
+    ASSERT_EQ(lit.AddPolygon(LitQuad(kPolygonCullCounterClockwise, page, 250, 0xFFFFFFFFu)), D3D_OK);
+    ASSERT_EQ(device->UploadLitBuffer(&lit), D3D_OK);
+    device->SetVertexLight(dxDevice8::VertexLight::FullBright);
+    struct Case {
+        float eyeZ;
+        uint32_t doubleSided, singleSided;
+    };
+    const Case cases[] = {{1000, 0x20C040u, 0x20C040u}, {-1000, 0x20C040u, kMagenta}};
+    D3DXMATRIX world;
+    D3DXMatrixIdentity(&world);
+    for (const Case& c : cases) {
+        device->SetEye(0, 0, c.eyeZ);
+        device->Clear(true);
+        ASSERT_EQ(device->DrawLitBuffer(&lit, world), D3D_OK);
+        ASSERT_EQ(device->Present(), D3D_OK);
+        // Seen from +z, +x lies on the left of the view; from -z on the right.
+        const double left = c.eyeZ > 0 ? 1.0 : -1.0;
+        const int doubleSidedColumn = static_cast<int>(OnScreen(static_cast<float>(-250 * left), 0).x);
+        const int singleSidedColumn = static_cast<int>(OnScreen(static_cast<float>(250 * left), 0).x);
+        EXPECT_EQ(Rgb(window.Pixel(doubleSidedColumn, kSide / 2)), c.doubleSided) << "eye z " << c.eyeZ;
+        EXPECT_EQ(Rgb(window.Pixel(singleSidedColumn, kSide / 2)), c.singleSided) << "eye z " << c.eyeZ;
+        EXPECT_EQ(Rgb(window.Pixel(kSide / 2, kSide / 2)), kMagenta) << "between the quads";
     }
 }
 
