@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "geometry/OpenLevel.h"
+#include "level/Bytes.h"
 #include "level/Lista_Mesh.h"
 #include "level/trLevel.h"
 #include "level/writer/LevelWriter.h"
@@ -119,11 +120,6 @@ struct WrittenLevel {
     double tileRatio = 0.0;
 };
 
-inline uint32_t ReadLong(const std::vector<uint8_t>& bytes, std::size_t offset) {
-    return uint32_t{bytes[offset]} | uint32_t{bytes[offset + 1]} << 8 | uint32_t{bytes[offset + 2]} << 16 |
-           uint32_t{bytes[offset + 3]} << 24;
-}
-
 inline const WrittenLevel& TheLevel() {
     static const WrittenLevel written = [] {
         const LevelDescription description = BenchLevel();
@@ -132,8 +128,8 @@ inline const WrittenLevel& TheLevel() {
         level.file = std::make_unique<TemporaryFile>(level.image);
         const LevelFileLayout layout = DescribeLevelFile(description);
         for (std::size_t chunk = 0; chunk < 4; ++chunk) {
-            level.inflatedSize[chunk] = ReadLong(level.image, layout.chunkHeader[chunk]);
-            const uint32_t packed = ReadLong(level.image, layout.chunkHeader[chunk] + 4);
+            level.inflatedSize[chunk] = ReadU32(level.image.data(), layout.chunkHeader[chunk]);
+            const uint32_t packed = ReadU32(level.image.data(), layout.chunkHeader[chunk] + 4);
             const auto first = level.image.begin() + static_cast<std::ptrdiff_t>(layout.chunkData[chunk]);
             level.streams[chunk].assign(first, first + packed);
         }

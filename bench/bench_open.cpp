@@ -140,8 +140,8 @@ bool ReadStreams(const char* path, std::array<uint32_t, 4>& inflatedSize,
         if (image.size() < offset + 8) {
             return false;
         }
-        inflatedSize[chunk] = ReadLong(image, offset);
-        const uint32_t packed = ReadLong(image, offset + 4);
+        inflatedSize[chunk] = ReadU32(image.data(), offset);
+        const uint32_t packed = ReadU32(image.data(), offset + 4);
         offset += 8;
         if (packed > image.size() - offset) {
             return false;

@@ -33,6 +33,7 @@
 #include <GL/osmesa.h>
 #endif
 
+#include "geometry/Framing.h"
 #include "platform/win32/MemoryWindow.h"
 #include "render/dxBuffer.h"
 #include "render/dxBufferLuz.h"
@@ -47,7 +48,7 @@ struct Size {
 constexpr Size kSizes[] = {{337, 377}, {1280, 720}};
 
 constexpr int kGridSide = 32;  // 32 x 32 quads: 2,048 triangles
-constexpr float kCameraDistance = 1000.0f;
+constexpr auto kCameraDistance = static_cast<float>(kEyeDistance);
 constexpr float kFovY = std::numbers::pi_v<float> / 4;
 
 // A device on an in-memory window, set up as the main window sets it up.

@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -24,7 +26,7 @@ constexpr std::array<int, 3> kFrontOrder{0, 2, 1};
 constexpr std::array<std::array<int, 3>, 2> kQuadTriangles{{{0, 1, 2}, {0, 2, 3}}};
 
 struct Corner {
-    uint16_t vertex = 0;
+    uint32_t vertex = 0;
     uint8_t x = 0;  // texel of the page
     uint8_t y = 0;
 };
@@ -33,59 +35,127 @@ struct Triangle {
     std::array<Corner, 3> corners;
     uint32_t page = 0;
     bool alphaMask = false;
+    bool doubleSided = false;
     std::size_t face = 0;  // the face it comes from
 };
 
-// The faces of a mesh as triangles, and each face's page rectangle.
+// The faces of a mesh or a surface as triangles, each face's page
+// rectangle, and the attributes of the vertices the corners name, in
+// glTF's axes.
 struct MeshTriangles {
     std::vector<Triangle> triangles;
     std::vector<PageRect> faceRects;
+    std::vector<std::array<float, 3>> positions;
+    std::vector<std::array<float, 3>> normals;  // empty, or one per position
+    std::vector<std::array<float, 3>> colours;  // empty, or one per position
 };
 
-template <std::size_t Corners>
-PageRect FaceRect(const trObjectTexture& texture, uint32_t page) {
-    PageRect rect{page, kPageSide, kPageSide, -1, -1};
-    for (std::size_t c = 0; c < Corners; ++c) {
-        rect.minX = std::min<int>(rect.minX, texture.corners[c].xPixel);
-        rect.maxX = std::max<int>(rect.maxX, texture.corners[c].xPixel);
-        rect.minY = std::min<int>(rect.minY, texture.corners[c].yPixel);
-        rect.maxY = std::max<int>(rect.maxY, texture.corners[c].yPixel);
+PageRect FaceRect(const ExportFace& face) {
+    PageRect rect{face.page, kPageSide, kPageSide, -1, -1};
+    for (std::size_t c = 0; c < face.cornerCount; ++c) {
+        rect.minX = std::min<int>(rect.minX, face.texels[c][0]);
+        rect.maxX = std::max<int>(rect.maxX, face.texels[c][0]);
+        rect.minY = std::min<int>(rect.minY, face.texels[c][1]);
+        rect.maxY = std::max<int>(rect.maxY, face.texels[c][1]);
     }
     return rect;
 }
 
-template <class Face, std::size_t Corners, std::size_t Splits>
-void AddFaces(const std::vector<Face>& faces, uint16_t pageMask,
-              const std::array<std::array<int, 3>, Splits>& splits, const trMesh& mesh, const trLevel& level,
-              MeshTriangles& out) {
+// Adds a face whose corners name vertices of out's positions.
+void AddFace(const ExportFace& face, MeshTriangles& out) {
+    constexpr std::array<std::array<int, 3>, 1> kTriangleSplit{{{0, 1, 2}}};
+    const std::size_t faceIndex = out.faceRects.size();
+    out.faceRects.push_back(FaceRect(face));
+    const std::span<const std::array<int, 3>> splits =
+        face.cornerCount == 4 ? std::span<const std::array<int, 3>>(kQuadTriangles) : kTriangleSplit;
+    for (const std::array<int, 3>& split : splits) {
+        Triangle triangle;
+        triangle.page = face.page;
+        triangle.alphaMask = face.alphaMask;
+        triangle.doubleSided = face.doubleSided;
+        triangle.face = faceIndex;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const auto corner = static_cast<std::size_t>(split[static_cast<std::size_t>(kFrontOrder[k])]);
+            triangle.corners[k] = {face.vertices[corner], face.texels[corner][0], face.texels[corner][1]};
+        }
+        out.triangles.push_back(triangle);
+    }
+}
+
+template <class Face, std::size_t Corners>
+void AddMeshFaces(const std::vector<Face>& faces, uint16_t pageMask, const trMesh& mesh, const trLevel& level,
+                  MeshTriangles& out) {
     for (const Face& face : faces) {
         const trObjectTexture* texture = FindObjectTexture(face.texture, level);
         if (texture == nullptr || !IndicesInRange(face.indices, mesh)) {
             continue;
         }
-        const uint32_t page = texture->tile & pageMask;
-        const std::size_t faceIndex = out.faceRects.size();
-        out.faceRects.push_back(FaceRect<Corners>(*texture, page));
-        for (const std::array<int, 3>& split : splits) {
-            Triangle triangle;
-            triangle.page = page;
-            triangle.alphaMask = IsAlphaTested(*texture);
-            triangle.face = faceIndex;
-            for (std::size_t k = 0; k < 3; ++k) {
-                const int corner = split[static_cast<std::size_t>(kFrontOrder[k])];
-                triangle.corners[k] = {face.indices[corner], texture->corners[corner].xPixel,
-                                       texture->corners[corner].yPixel};
-            }
-            out.triangles.push_back(triangle);
+        ExportFace corners;
+        corners.cornerCount = Corners;
+        for (std::size_t c = 0; c < Corners; ++c) {
+            corners.vertices[c] = face.indices[c];
+            corners.texels[c] = {texture->corners[c].xPixel, texture->corners[c].yPixel};
         }
+        corners.page = texture->tile & pageMask;
+        corners.alphaMask = IsAlphaTested(*texture);
+        AddFace(corners, out);
     }
 }
 
-MeshTriangles CollectTriangles(const trMesh& mesh, const trLevel& level) {
-    constexpr std::array<std::array<int, 3>, 1> kTriangleSplit{{{0, 1, 2}}};
+// A point in level axes in glTF's frame, scaled. The products of integers
+// of 16 bits (or a little more, for a room) and a float are exact in
+// double, so each coordinate is rounded once.
+std::array<float, 3> GltfPosition(const Vector3d& level, float scale) {
+    const Vector3d p = LevelToGltf(level);
+    return {static_cast<float>(p.x * scale), static_cast<float>(p.y * scale), static_cast<float>(p.z * scale)};
+}
+
+// The mesh's normals in glTF's frame, or none when it has light values
+// instead, a different count, or a normal of length 0.
+std::vector<std::array<float, 3>> GltfNormals(const trMesh& mesh) {
+    std::vector<std::array<float, 3>> normals;
+    if (mesh.normals.empty() || mesh.normals.size() != mesh.vertices.size()) {
+        return normals;
+    }
+    for (const trMeshNormal& n : mesh.normals) {
+        const Vector3d v = LevelToGltf({static_cast<double>(n.x), static_cast<double>(n.y), static_cast<double>(n.z)});
+        const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        if (length == 0.0) {
+            return {};
+        }
+        normals.push_back({static_cast<float>(v.x / length), static_cast<float>(v.y / length),
+                           static_cast<float>(v.z / length)});
+    }
+    return normals;
+}
+
+MeshTriangles CollectTriangles(const trMesh& mesh, const trLevel& level, float scale) {
     MeshTriangles out;
-    AddFaces<trTexturedQuad, 4>(mesh.texturedQuads, kQuadPageMask, kQuadTriangles, mesh, level, out);
-    AddFaces<trTexturedTriangle, 3>(mesh.texturedTriangles, kTrianglePageMask, kTriangleSplit, mesh, level, out);
+    AddMeshFaces<trTexturedQuad, 4>(mesh.texturedQuads, kQuadPageMask, mesh, level, out);
+    AddMeshFaces<trTexturedTriangle, 3>(mesh.texturedTriangles, kTrianglePageMask, mesh, level, out);
+    for (const trMeshVertex& v : mesh.vertices) {
+        out.positions.push_back(
+            GltfPosition({static_cast<double>(v.x), static_cast<double>(v.y), static_cast<double>(v.z)}, scale));
+    }
+    out.normals = GltfNormals(mesh);
+    return out;
+}
+
+MeshTriangles CollectTriangles(const ExportSurface& surface, float scale) {
+    MeshTriangles out;
+    for (const ExportFace& face : surface.faces) {
+        const bool inRange = std::all_of(face.vertices.begin(), face.vertices.begin() + face.cornerCount,
+                                         [&surface](uint32_t v) { return v < surface.positions.size(); });
+        if (inRange && (face.cornerCount == 3 || face.cornerCount == 4)) {
+            AddFace(face, out);
+        }
+    }
+    for (const Vector3d& p : surface.positions) {
+        out.positions.push_back(GltfPosition(p, scale));
+    }
+    if (surface.colours.size() == surface.positions.size()) {
+        out.colours = surface.colours;
+    }
     return out;
 }
 
@@ -147,48 +217,25 @@ SharedAtlas BuildAtlas(const std::vector<MeshTriangles>& meshes, Pictures& pictu
     return atlas;
 }
 
-// A level vertex in glTF's frame, scaled. The products of 16-bit integers
-// and a float are exact in double, so each coordinate is rounded once.
-std::array<float, 3> GltfPosition(const trMeshVertex& v, float scale) {
-    const Vector3d p = LevelToGltf({static_cast<double>(v.x), static_cast<double>(v.y), static_cast<double>(v.z)});
-    return {static_cast<float>(p.x * scale), static_cast<float>(p.y * scale), static_cast<float>(p.z * scale)};
-}
-
-// The mesh's normals in glTF's frame, or none when it has light values
-// instead, a different count, or a normal of length 0.
-std::vector<std::array<float, 3>> GltfNormals(const trMesh& mesh) {
-    std::vector<std::array<float, 3>> normals;
-    if (mesh.normals.empty() || mesh.normals.size() != mesh.vertices.size()) {
-        return normals;
-    }
-    for (const trMeshNormal& n : mesh.normals) {
-        const Vector3d v = LevelToGltf({static_cast<double>(n.x), static_cast<double>(n.y), static_cast<double>(n.z)});
-        const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-        if (length == 0.0) {
-            return {};
-        }
-        normals.push_back({static_cast<float>(v.x / length), static_cast<float>(v.y / length),
-                           static_cast<float>(v.z / length)});
-    }
-    return normals;
-}
-
-// Materials in the order the faces first use them; one per picture and
-// alpha mode.
+// Materials in the order the faces first use them; one per picture, alpha
+// mode and sidedness.
 class MaterialTable {
 public:
-    int Find(int image, bool alphaMask, ExportMesh& out) {
-        const auto [entry, added] = indices_.try_emplace({image, alphaMask}, static_cast<int>(out.materials.size()));
+    int Find(int image, bool alphaMask, bool doubleSided, ExportMesh& out) {
+        const auto [entry, added] =
+            indices_.try_emplace({image, alphaMask, doubleSided}, static_cast<int>(out.materials.size()));
         if (added) {
             std::string name = image < 0 ? "untextured" : out.images[static_cast<std::size_t>(image)].name;
-            out.materials.push_back({alphaMask ? name + " alpha-tested" : name, image, alphaMask});
+            name += alphaMask ? " alpha-tested" : "";
+            name += doubleSided ? " double-sided" : "";
+            out.materials.push_back({name, image, alphaMask, doubleSided});
             out.primitives.push_back({entry->second, {}});
         }
         return entry->second;
     }
 
 private:
-    std::map<std::pair<int, bool>, int> indices_;
+    std::map<std::tuple<int, bool, bool>, int> indices_;
 };
 
 // The picture each triangle shows, as an index into out.images: the atlas
@@ -228,11 +275,10 @@ private:
     int atlasImage_ = -1;
 };
 
-// Fills out's vertices, primitives, materials and images from the mesh's
+// Fills out's vertices, primitives, materials and images from the
 // triangles; atlas is null without one.
-void AddTriangles(const trMesh& mesh, const MeshTriangles& faces, const SharedAtlas* atlas, std::size_t index,
-                  const ExportOptions& options, Pictures& pictures, ExportMesh& out) {
-    const std::vector<std::array<float, 3>> normals = GltfNormals(mesh);
+void AddTriangles(const MeshTriangles& faces, const SharedAtlas* atlas, std::size_t index, Pictures& pictures,
+                  ExportMesh& out) {
     static const TexelMap kPageTexels;
     const TexelMap& texels = atlas != nullptr ? atlas->texels[index] : kPageTexels;
     MaterialTable materials;
@@ -240,7 +286,7 @@ void AddTriangles(const trMesh& mesh, const MeshTriangles& faces, const SharedAt
     std::unordered_map<uint64_t, uint32_t> vertexIndex;
     for (const Triangle& triangle : faces.triangles) {
         const int image = images.Find(triangle.page, out);
-        const int material = materials.Find(image, triangle.alphaMask, out);
+        const int material = materials.Find(image, triangle.alphaMask, triangle.doubleSided, out);
         const bool inAtlas = atlas != nullptr && image >= 0;
         const int offsetX = inAtlas ? texels.faceOffsetX[triangle.face] : 0;
         const int offsetY = inAtlas ? texels.faceOffsetY[triangle.face] : 0;
@@ -252,16 +298,31 @@ void AddTriangles(const trMesh& mesh, const MeshTriangles& faces, const SharedAt
             const uint64_t key = uint64_t{corner.vertex} << 32 | uint64_t{u} << 16 | v;
             const auto [entry, added] = vertexIndex.try_emplace(key, static_cast<uint32_t>(out.positions.size()));
             if (added) {
-                out.positions.push_back(GltfPosition(mesh.vertices[corner.vertex], options.scale));
+                out.positions.push_back(faces.positions[corner.vertex]);
                 out.texCoords.push_back({static_cast<float>(u) / static_cast<float>(width),
                                          static_cast<float>(v) / static_cast<float>(height)});
-                if (!normals.empty()) {
-                    out.normals.push_back(normals[corner.vertex]);
+                if (!faces.normals.empty()) {
+                    out.normals.push_back(faces.normals[corner.vertex]);
+                }
+                if (!faces.colours.empty()) {
+                    out.colours.push_back(faces.colours[corner.vertex]);
                 }
             }
             out.primitives[static_cast<std::size_t>(material)].indices.push_back(entry->second);
         }
     }
+}
+
+// Meshes from their triangles, named, sharing one atlas when asked for.
+std::vector<ExportMesh> MakeMeshes(const std::vector<MeshTriangles>& faces, const std::vector<std::string>& names,
+                                   const ExportOptions& options, Pictures& pictures) {
+    const SharedAtlas atlas = options.atlas ? BuildAtlas(faces, pictures) : SharedAtlas{};
+    std::vector<ExportMesh> out(faces.size());
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        out[i].name = names.at(i);
+        AddTriangles(faces[i], options.atlas ? &atlas : nullptr, i, pictures, out[i]);
+    }
+    return out;
 }
 
 }  // namespace
@@ -291,15 +352,22 @@ ExportMesh PrepareExportMesh(const trLevel& level, const trMesh& mesh, std::stri
 std::vector<ExportMesh> PrepareExportMeshes(const trLevel& level, const std::vector<const trMesh*>& meshes,
                                             const std::vector<std::string>& names, const ExportOptions& options,
                                             Pictures& pictures) {
+    return PrepareExportMeshes(level, meshes, names, {}, options, pictures);
+}
+
+std::vector<ExportMesh> PrepareExportMeshes(const trLevel& level, const std::vector<const trMesh*>& meshes,
+                                            const std::vector<std::string>& names,
+                                            const std::vector<ExportSurface>& surfaces, const ExportOptions& options,
+                                            Pictures& pictures) {
     std::vector<MeshTriangles> faces;
-    for (const trMesh* mesh : meshes) {
-        faces.push_back(CollectTriangles(*mesh, level));
-    }
-    const SharedAtlas atlas = options.atlas ? BuildAtlas(faces, pictures) : SharedAtlas{};
-    std::vector<ExportMesh> out(meshes.size());
+    std::vector<std::string> allNames;
     for (std::size_t i = 0; i < meshes.size(); ++i) {
-        out[i].name = names.at(i);
-        AddTriangles(*meshes[i], faces[i], options.atlas ? &atlas : nullptr, i, options, pictures, out[i]);
+        faces.push_back(CollectTriangles(*meshes[i], level, options.scale));
+        allNames.push_back(names.at(i));
     }
-    return out;
+    for (const ExportSurface& surface : surfaces) {
+        faces.push_back(CollectTriangles(surface, options.scale));
+        allNames.push_back(surface.name);
+    }
+    return MakeMeshes(faces, allNames, options, pictures);
 }

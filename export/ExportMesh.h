@@ -17,6 +17,7 @@
 
 #include "export/ExportError.h"
 #include "export/Pictures.h"
+#include "model/Matrix4.h"
 
 struct trLevel;
 struct trMesh;
@@ -60,6 +61,28 @@ struct ExportMesh {
     std::size_t TriangleCount() const;
 };
 
+// A face of a surface: its corners (3, or 4 for a rectangle split along its
+// 0-2 diagonal) in the same order and seen from the same side as a mesh's
+// face, each naming a vertex and the page texel it shows.
+struct ExportFace {
+    uint8_t cornerCount = 3;
+    std::array<uint32_t, 4> vertices{};               // into ExportSurface::positions
+    std::array<std::array<uint8_t, 2>, 4> texels{};  // x, y on the page
+    uint32_t page = 0;
+    bool alphaMask = false;
+    bool doubleSided = false;
+};
+
+// Faces that are not a mesh record of the level (a room's): positions in
+// the level's axes, unscaled, and optionally a colour per position. A face
+// with a corner past the positions is left out.
+struct ExportSurface {
+    std::string name;
+    std::vector<Vector3d> positions;
+    std::vector<std::array<float, 3>> colours;  // empty, or one linear multiplier per position
+    std::vector<ExportFace> faces;
+};
+
 // Converts a mesh of the level. Positions take the change of axes of
 // export/GltfAxes.h and the scale; every face keeps the side the viewer
 // draws as its front. Faces the viewer skips (a vertex index or object
@@ -78,4 +101,10 @@ ExportMesh PrepareExportMesh(const trLevel& level, const trMesh& mesh, std::stri
 // shows it. names[i] is the name of meshes[i].
 std::vector<ExportMesh> PrepareExportMeshes(const trLevel& level, const std::vector<const trMesh*>& meshes,
                                             const std::vector<std::string>& names, const ExportOptions& options,
+                                            Pictures& pictures);
+// The same, followed by the surfaces (each named by its own name), all
+// sharing one atlas.
+std::vector<ExportMesh> PrepareExportMeshes(const trLevel& level, const std::vector<const trMesh*>& meshes,
+                                            const std::vector<std::string>& names,
+                                            const std::vector<ExportSurface>& surfaces, const ExportOptions& options,
                                             Pictures& pictures);

@@ -25,9 +25,8 @@
 #include <tiny_gltf.h>
 
 #include "export/ExportMesh.h"
+#include "export/GltfAxes.h"
 #include "export/Pictures.h"
-
-using GltfQuaternion = std::array<double, 4>;  // x, y, z, w as glTF orders them
 
 struct GltfNode {
     std::string name;

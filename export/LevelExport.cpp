@@ -1,73 +1,22 @@
 #include "export/LevelExport.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <memory>
 #include <optional>
-#include <span>
 #include <thread>
 
 #include "export/GltfSceneBuilder.h"
 #include "export/GltfWriter.h"
 #include "export/ObjWriter.h"
 #include "export/Pictures.h"
+#include "export/StagingFolder.h"
 #include "level/Lista_Mesh.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A fresh folder beside the destination files; what is written there is
-// moved into place by Commit, and whatever is left is removed with it.
-class StagingFolder {
-public:
-    explicit StagingFolder(const fs::path& destination) : destination_(destination) {
-        std::string pattern = (destination / ".tr4export-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw ExportError("cannot write into " + destination.string());
-        }
-        path_ = pattern;
-    }
-    ~StagingFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    StagingFolder(const StagingFolder&) = delete;
-    StagingFolder& operator=(const StagingFolder&) = delete;
-
-    fs::path File(const std::string& name) const { return path_ / name; }
-
-    // Renames each file into the destination in the given order.
-    std::vector<fs::path> Commit(const std::vector<std::string>& names) const {
-        std::vector<fs::path> placed;
-        for (const std::string& name : names) {
-            std::error_code error;
-            fs::rename(File(name), destination_ / name, error);
-            if (error) {
-                throw ExportError("cannot write " + (destination_ / name).string() + ": " + error.message());
-            }
-            placed.push_back(destination_ / name);
-        }
-        return placed;
-    }
-
-private:
-    fs::path destination_;
-    fs::path path_;
-};
-
-void WriteBytes(const fs::path& file, std::span<const uint8_t> bytes) {
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (out.fail()) {
-        throw ExportError("cannot write " + file.string());
-    }
-}
 
 // One staging folder for the files of the meshes one thread exports, made
 // when the first mesh needs it (a failure is retried by the next); removed

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <numbers>
 #include <optional>
 
 #include "export/GltfAxes.h"
@@ -17,34 +16,6 @@
 namespace {
 
 constexpr double kGameFramesPerSecond = 30.0;
-
-GltfQuaternion Multiply(const GltfQuaternion& a, const GltfQuaternion& b) {
-    return {a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1],
-            a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
-            a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3],
-            a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
-}
-
-// A turn of steps (4,096 a turn) about one of the level's axes, seen in
-// glTF's: the change of axes is a rotation, so it is the same turn about
-// that axis as the change takes it.
-GltfQuaternion AxisTurn(const Vector3d& levelAxis, uint16_t steps) {
-    const Vector3d axis = LevelToGltf(levelAxis);
-    const double half = steps * std::numbers::pi / kAngleStepsPerTurn;
-    const double sine = std::sin(half);
-    return {axis.x * sine, axis.y * sine, axis.z * sine, std::cos(half)};
-}
-
-// Ry x Rx x Rz in the level's axes, seen in glTF's.
-GltfQuaternion GltfRotation(const MeshAngles& angles) {
-    return Multiply(Multiply(AxisTurn({0, 1, 0}, angles.y), AxisTurn({1, 0, 0}, angles.x)),
-                    AxisTurn({0, 0, 1}, angles.z));
-}
-
-std::array<double, 3> GltfTranslation(const Vector3d& t, double scale) {
-    const Vector3d v = LevelToGltf(t);
-    return {v.x * scale, v.y * scale, v.z * scale};
-}
 
 // The glTF mesh of each part (-1: none). The parts' level meshes are
 // prepared together, so that with an atlas one picture holds the texture
@@ -91,7 +62,7 @@ void AddAnimation(GltfSceneBuilder& builder, const ObjectLibrary& library, const
         const std::optional<AnimationFrame> frame = ModelFrame(library, model, animation, f);
         const std::vector<LocalTransform> locals = LocalTransforms(model, frame ? &*frame : nullptr);
         for (std::size_t part = 0; part < parts; ++part) {
-            GltfQuaternion q = GltfRotation(locals[part].angles);
+            GltfQuaternion q = GltfTransformOf(MatrixOf(locals[part]), scale).rotation;
             // The shorter way round from the previous key, for interpolation.
             const GltfQuaternion& p = previous[part];
             if (p[0] * q[0] + p[1] * q[1] + p[2] * q[2] + p[3] * q[3] < 0) {
@@ -100,7 +71,7 @@ void AddAnimation(GltfSceneBuilder& builder, const ObjectLibrary& library, const
             previous[part] = q;
             rotations[part].insert(rotations[part].end(), q.begin(), q.end());
         }
-        const auto t = GltfTranslation(locals[0].translation, scale);
+        const auto t = GltfTransformOf(MatrixOf(locals[0]), scale).translation;
         rootTranslations.insert(rootTranslations.end(), t.begin(), t.end());
     }
     std::vector<GltfChannel> channels{{0, GltfPath::Translation, std::move(rootTranslations)}};
@@ -112,24 +83,33 @@ void AddAnimation(GltfSceneBuilder& builder, const ObjectLibrary& library, const
 
 }  // namespace
 
+std::vector<int> AddMoveableParts(GltfSceneBuilder& builder, const ObjectLibrary& library, const MoveableModel& model,
+                                  const std::vector<int>& partMeshes, const std::string& name, int parent,
+                                  double scale) {
+    const std::optional<AnimationFrame> rest = ModelFrame(library, model, 0, 0);
+    const std::vector<LocalTransform> locals = LocalTransforms(model, rest ? &*rest : nullptr);
+    const std::vector<int32_t> parents = PartParents(model);
+    std::vector<int> nodes;
+    for (std::size_t part = 0; part < locals.size(); ++part) {
+        const GltfTransform transform = GltfTransformOf(MatrixOf(locals[part]), scale);
+        const int32_t up = parents[part];
+        nodes.push_back(builder.AddNode({.name = name + " part " + std::to_string(part),
+                                         .mesh = part < partMeshes.size() ? partMeshes[part] : -1,
+                                         .translation = transform.translation,
+                                         .rotation = transform.rotation,
+                                         .parent = up < 0 ? parent : nodes.at(static_cast<std::size_t>(up))}));
+    }
+    return nodes;
+}
+
 tinygltf::Model BuildObjectModel(const trLevel& level, const Lista_Mesh* meshes, const ObjectLibrary& library,
                                  const MoveableModel& model, const ExportOptions& options, Pictures* pictures) {
     std::optional<Pictures> own;
     Pictures& used = pictures != nullptr ? *pictures : own.emplace(level);
     GltfSceneBuilder builder(used);
     const std::vector<int> partMeshes = AddPartMeshes(builder, level, meshes, model, options, used);
-
-    const std::optional<AnimationFrame> rest = ModelFrame(library, model, 0, 0);
-    const std::vector<LocalTransform> locals = LocalTransforms(model, rest ? &*rest : nullptr);
-    const std::vector<int32_t> parents = PartParents(model);
     const std::string name = "Moveable " + std::to_string(model.record.objectID);
-    for (std::size_t part = 0; part < partMeshes.size(); ++part) {
-        builder.AddNode({.name = name + " part " + std::to_string(part),
-                         .mesh = partMeshes[part],
-                         .translation = GltfTranslation(locals[part].translation, options.scale),
-                         .rotation = GltfRotation(locals[part].angles),
-                         .parent = parents[part]});
-    }
+    AddMoveableParts(builder, library, model, partMeshes, name, -1, options.scale);
     for (uint32_t a = 0; a < model.animationCount; ++a) {
         AddAnimation(builder, library, model, a, options.scale);
     }
@@ -142,15 +122,7 @@ void ExportObjectToFile(const trLevel& level, const Lista_Mesh* meshes, const Ob
     if (options.format == ExportFormat::Obj) {
         throw ExportError("objects export as glTF only (glb or gltf)");
     }
-    tinygltf::Model gltf = BuildObjectModel(level, meshes, library, model, options, pictures);
-    if (options.format == ExportFormat::Glb) {
-        SaveGlb(gltf, file);
-        return;
-    }
-    if (!gltf.buffers.empty()) {
-        gltf.buffers[0].uri = file.stem().string() + ".bin";
-    }
-    SaveGltf(gltf, file);
+    SaveModelFile(BuildObjectModel(level, meshes, library, model, options, pictures), file, options.format);
 }
 
 std::string ObjectFileStem(uint32_t objectID) {

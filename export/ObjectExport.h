@@ -16,15 +16,26 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <tiny_gltf.h>
 
 #include "export/ExportMesh.h"
 #include "model/ObjectModels.h"
 
+class GltfSceneBuilder;
 class Lista_Mesh;
 class Pictures;
 struct trLevel;
+
+// Adds the moveable's parts as nodes named name + " part N", posed in the
+// first frame of its first animation (the tree's offsets when it has none)
+// and nested as its mesh tree, the root part under parent (-1: the scene's
+// root); part i shows the glTF mesh partMeshes[i] (-1 or missing: none).
+// Returns the node of each part.
+std::vector<int> AddMoveableParts(GltfSceneBuilder& builder, const ObjectLibrary& library, const MoveableModel& model,
+                                  const std::vector<int>& partMeshes, const std::string& name, int parent,
+                                  double scale);
 
 // The glTF model of the moveable (the player drawn with object 8's meshes).
 // Throws ExportError when a part's mesh cannot be converted.
@@ -33,7 +44,8 @@ tinygltf::Model BuildObjectModel(const trLevel& level, const Lista_Mesh* meshes,
                                  Pictures* pictures = nullptr);
 
 // Writes the moveable as .glb, or as .gltf with a .bin of the same stem
-// (pictures inside the .bin). Throws ExportError for OBJ or a failed write.
+// (pictures inside the .bin), staged and renamed into place. Throws
+// ExportError for OBJ or a failed write.
 void ExportObjectToFile(const trLevel& level, const Lista_Mesh* meshes, const ObjectLibrary& library,
                         const MoveableModel& model, const std::filesystem::path& file, const ExportOptions& options,
                         Pictures* pictures = nullptr);

@@ -20,11 +20,9 @@
 #include <vector>
 
 #include "export/Png.h"
+#include "level/TexturePages.h"
 
 struct trLevel;
-
-// A texture page is this many texels on a side.
-constexpr int kPageSide = 256;
 
 // Texels minX..maxX and minY..maxY (inclusive) of one page.
 struct PageRect {

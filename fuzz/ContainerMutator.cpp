@@ -5,20 +5,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "level/Bytes.h"
+
 namespace {
 
 // Inflated chunks larger than this are left to the raw-byte mutations.
 constexpr std::size_t kInflatedLimit = std::size_t{1} << 21;
 // Room a mutation may grow an inflated chunk by.
 constexpr std::size_t kGrowthBytes = 256;
-
-uint32_t ReadU32(const uint8_t* bytes) {
-    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
-}
-
-void AppendU32(std::vector<uint8_t>& out, uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
-}
 
 std::size_t CopyOut(const std::vector<uint8_t>& image, uint8_t* out, std::size_t maxSize) {
     if (image.empty() || image.size() > maxSize) return 0;
@@ -42,8 +36,8 @@ std::optional<SplitLevelFile> SplitContainer(const uint8_t* data, std::size_t si
     std::size_t offset = SplitLevelFile::kHeaderBytes;
     for (SplitLevelFile::Chunk& chunk : file.chunks) {
         if (size - offset < 8) return std::nullopt;
-        chunk.declaredSize = ReadU32(data + offset);
-        chunk.packedSize = ReadU32(data + offset + 4);
+        chunk.declaredSize = ReadU32(data, offset);
+        chunk.packedSize = ReadU32(data, offset + 4);
         offset += 8;
         if (chunk.packedSize > size - offset) return std::nullopt;
         chunk.stream.assign(data + offset, data + offset + chunk.packedSize);
@@ -56,8 +50,8 @@ std::optional<SplitLevelFile> SplitContainer(const uint8_t* data, std::size_t si
 std::vector<uint8_t> JoinContainer(const SplitLevelFile& file) {
     std::vector<uint8_t> image(file.header.begin(), file.header.end());
     for (const SplitLevelFile::Chunk& chunk : file.chunks) {
-        AppendU32(image, chunk.declaredSize);
-        AppendU32(image, chunk.packedSize);
+        PutLittleEndian(image, chunk.declaredSize, 4);
+        PutLittleEndian(image, chunk.packedSize, 4);
         image.insert(image.end(), chunk.stream.begin(), chunk.stream.end());
     }
     image.insert(image.end(), file.tail.begin(), file.tail.end());

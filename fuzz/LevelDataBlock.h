@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "level/Bytes.h"
 #include "level/trLevel.h"
 
 // The walk makes all numRooms rooms before it reads the first, even when
@@ -18,7 +19,7 @@ inline bool RoomCountNearlyFits(const uint8_t* data, size_t size) {
     constexpr size_t kSmallestRoomBytes = 49;
     constexpr size_t kRoomsPastTheEnd = 16;
     if (size < kRoomCountOffset + 2) return true;
-    const size_t rooms = data[kRoomCountOffset] | size_t{data[kRoomCountOffset + 1]} << 8;
+    const size_t rooms = ReadU16(data, kRoomCountOffset);
     return rooms <= size / kSmallestRoomBytes + kRoomsPastTheEnd;
 }
 

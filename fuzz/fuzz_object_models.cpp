@@ -62,7 +62,7 @@ bool Pose(const ObjectLibrary& library, const MoveableModel& model, const Lista_
     if (PoseWork(model) > workLeft) return false;
     workLeft -= PoseWork(model);
     const std::vector<Matrix4> parts = PoseModel(library, model, animation, frame);
-    const std::optional<Bounds3d> bounds = BoundsOf(AssembledVertices(model, parts, meshes));
+    const std::optional<Bounds3d> bounds = PosedBounds(model, parts, meshes);
     if (bounds) FrameObject(*bounds, 64, 64, 1.0f);
     return true;
 }

@@ -8,8 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "geometry/Axes.h"
 #include "geometry/FaceTexture.h"
 #include "level/Lista_Mesh.h"
+#include "level/TexturePages.h"
 #include "level/trLevel.h"
 #include "level/trTextura.h"
 #include "render/dxBuffer.h"
@@ -37,16 +39,15 @@ struct TexCoord {
 
 // Pixel positions 0..255 become exact fractions of the page.
 TexCoord CornerCoord(const trObjectTextureCorner& corner) {
-    constexpr float kPageSide = 256.0f;
-    return {static_cast<float>(corner.xPixel) / kPageSide, static_cast<float>(corner.yPixel) / kPageSide};
+    constexpr auto kSide = static_cast<float>(kPageSide);
+    return {static_cast<float>(corner.xPixel) / kSide, static_cast<float>(corner.yPixel) / kSide};
 }
 
-// Level y points down: it is negated on the integer, so -32768 stays exact.
 // Called on the concrete (final) polygon class, so the call is direct.
 template <class Polygon>
 void AddPosition(Polygon& polygon, const trMeshVertex& vertex) {
-    polygon.AddVertex(static_cast<float>(vertex.x), static_cast<float>(-static_cast<int32_t>(vertex.y)),
-                      static_cast<float>(vertex.z));
+    const D3DXVECTOR3 position = DisplayPoint(vertex);
+    polygon.AddVertex(position.x, position.y, position.z);
 }
 
 void ApplyCoords(dxCuadradoTex& polygon, IDirect3DTexture8* page, const std::array<TexCoord, 4>& c) {

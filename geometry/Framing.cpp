@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "geometry/Axes.h"
 #include "level/Lista_Mesh.h"
 
 namespace {
@@ -17,13 +18,6 @@ constexpr float kMinimumMarginPixels = 6.0f;
 // A box is framed as at least this thick on each axis, so a flat or
 // single-point mesh still gets a finite scale.
 constexpr float kMinimumExtent = 1.0f;
-
-// Level y points down; it is negated on the integer so -32768 stays exact.
-float DisplayY(int16_t y) { return static_cast<float>(-static_cast<int32_t>(y)); }
-
-D3DXVECTOR3 DisplayPoint(const trMeshVertex& vertex) {
-    return {static_cast<float>(vertex.x), DisplayY(vertex.y), static_cast<float>(vertex.z)};
-}
 
 // The tangent of the half-view on one axis less the margin for a panel of
 // panelPixels along it.
@@ -55,25 +49,16 @@ std::array<double, 3> HalfExtents(const Bounds& box) {
 // tangent: s * |lateral| <= tangent * (distance + s * depth).
 double LateralScaleLimit(double lateral, double depth, double tangent) {
     const double need = std::fabs(lateral) - tangent * depth;
-    return need > 0.0 ? tangent * kFramedEyeDistance / need : std::numeric_limits<double>::infinity();
+    return need > 0.0 ? tangent * kEyeDistance / need : std::numeric_limits<double>::infinity();
 }
 
 // The largest scale that keeps the point at least half the eye distance
 // from the eye, well inside the near plane and without steep perspective.
 double NearScaleLimit(double depth) {
-    return depth < 0.0 ? kFramedEyeDistance / (2.0 * -depth) : std::numeric_limits<double>::infinity();
+    return depth < 0.0 ? kEyeDistance / (2.0 * -depth) : std::numeric_limits<double>::infinity();
 }
 
 }  // namespace
-
-D3DXVECTOR3 Bounds::Centre() const {
-    return {(min.x + max.x) / 2.0f, (min.y + max.y) / 2.0f, (min.z + max.z) / 2.0f};
-}
-
-void Bounds::Include(const D3DXVECTOR3& point) {
-    min = {std::min(min.x, point.x), std::min(min.y, point.y), std::min(min.z, point.z)};
-    max = {std::max(max.x, point.x), std::max(max.y, point.y), std::max(max.z, point.z)};
-}
 
 std::optional<Bounds> VertexBounds(const trMeshVertex* vertices, std::size_t count) {
     if (vertices == nullptr || count == 0) {
@@ -113,17 +98,17 @@ ViewFrame FrameBounds(const Bounds& modelBounds, const ProjectionParameters& pro
                         UsableTangent(tangentY, panelHeight));
 
     ViewFrame frame;
-    frame.camera.eye = {0.0f, 0.0f, kFramedEyeDistance};
+    frame.camera.eye = {0.0f, 0.0f, static_cast<float>(kEyeDistance)};
     frame.camera.target = {0.0f, 0.0f, 0.0f};
     frame.placement.pivot = modelBounds.Centre();
-    frame.placement.scale = static_cast<float>(kFramedEyeDistance / distance);
+    frame.placement.scale = static_cast<float>(kEyeDistance / distance);
     return frame;
 }
 
 ViewFrame FrameBoundsAt(const Bounds& modelBounds, const ProjectionParameters& projection, int panelWidth,
                         int panelHeight, ViewAngle angle) {
     ViewFrame frame;
-    frame.camera.eye = {0.0f, kFramedEyeDistance * std::sin(angle.tilt), kFramedEyeDistance * std::cos(angle.tilt)};
+    frame.camera.eye = {0.0f, kEyeDistance * std::sin(angle.tilt), kEyeDistance * std::cos(angle.tilt)};
     frame.camera.target = {0.0f, 0.0f, 0.0f};
     frame.placement.pivot = modelBounds.Centre();
 
@@ -153,9 +138,9 @@ ViewFrame FrameBoundsAt(const Bounds& modelBounds, const ProjectionParameters& p
 }
 
 ViewFrame CentreView(const trMeshCentre& centre) {
-    const D3DXVECTOR3 at(static_cast<float>(centre.x), DisplayY(centre.y), static_cast<float>(centre.z));
+    const D3DXVECTOR3 at = DisplayPoint(centre);
     ViewFrame frame;
-    frame.camera.eye = {at.x, at.y, static_cast<float>(int32_t{centre.z} + static_cast<int32_t>(kFramedEyeDistance))};
+    frame.camera.eye = {at.x, at.y, static_cast<float>(int32_t{centre.z} + kEyeDistance)};
     frame.camera.target = at;
     frame.placement.position = at;
     return frame;

@@ -9,23 +9,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
+#include "geometry/Bounds.h"
 #include "platform/d3d8/d3dx8.h"
 
 struct trMesh;
 struct trMeshCentre;
 struct trMeshVertex;
-
-// An axis-aligned box; min <= max on every axis.
-struct Bounds {
-    D3DXVECTOR3 min;
-    D3DXVECTOR3 max;
-
-    D3DXVECTOR3 Centre() const;
-    // Grows the box to hold the point.
-    void Include(const D3DXVECTOR3& point);
-};
 
 // The box of the vertices themselves in display coordinates (relative to the
 // mesh's origin, as its buffer holds them); nullopt without vertices. The
@@ -65,13 +57,13 @@ struct ViewFrame {
     ModelPlacement placement;
 };
 
-// The distance from eye to target in a framed view, the same as the viewer's
-// own camera keeps.
-constexpr float kFramedEyeDistance = 1000.0f;
+// The distance from eye to target in every view the viewer makes: its own
+// camera on a mesh centre, a framed view, an object's view.
+constexpr int32_t kEyeDistance = 1000;
 
 // Frames a model whose points lie in modelBounds for a panel of the given
 // size in pixels. The camera looks along -z at the origin from
-// kFramedEyeDistance, level, up +y; the model's box centre is the pivot and
+// kEyeDistance, level, up +y; the model's box centre is the pivot and
 // sits at the origin, and the scale makes the box fit: the cylinder the box
 // sweeps while spinning lies inside the projection's view on both axes with a
 // margin (a fraction of each half-view, at least a few pixels of the panel).
@@ -95,7 +87,7 @@ struct ViewAngle {
 constexpr ViewAngle kThreeQuarterView{0.785398163f, 0.523598776f};
 
 // Frames a model whose points lie in modelBounds, seen from angle, for a
-// panel of the given size in pixels. The camera is kFramedEyeDistance from
+// panel of the given size in pixels. The camera is kEyeDistance from
 // the origin, raised by angle.tilt, looking at it, up +y; the box centre is
 // the pivot and sits at the origin; the scale makes the eight corners of the
 // box, turned by angle.turn, lie inside the view with the margin of

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "geometry/Axes.h"
 #include "level/trLevel.h"
 #include "render/dxBuffer.h"
 #include "render/dxDevice8.h"
@@ -13,12 +14,8 @@ namespace {
 constexpr float kNearPlane = 0.1f;
 constexpr float kFarPlane = 3000.0f;
 constexpr float kFieldOfViewY = 0.785398185f;
-constexpr int32_t kEyeDistance = 1000;
 // Added in double precision, the sum rounded to float32 when stored.
 constexpr double kSpinPerFrame = 0.001;
-
-// Level y points down; it is negated on the integer so -32768 stays exact.
-float DisplayY(int16_t y) { return static_cast<float>(-static_cast<int32_t>(y)); }
 
 }  // namespace
 
@@ -76,10 +73,9 @@ OffscreenViewer::OffscreenViewer(int width, int height) : window(width, height) 
 }
 
 void AimViewerCamera(dxDevice8& device, const trMeshCentre& centre) {
-    const float x = static_cast<float>(centre.x);
-    const float y = DisplayY(centre.y);
-    device.SetEye(x, y, static_cast<float>(int32_t{centre.z} + kEyeDistance));
-    device.SetTarget(x, y, static_cast<float>(centre.z));
+    const D3DXVECTOR3 at = DisplayPoint(centre);
+    device.SetEye(at.x, at.y, static_cast<float>(int32_t{centre.z} + kEyeDistance));
+    device.SetTarget(at.x, at.y, at.z);
 }
 
 float AdvanceSpin(float spinAngle) {
@@ -97,8 +93,8 @@ void RunViewerFrame(dxDevice8& device, float& spinAngle, const trMesh* mesh, dxB
     spinAngle = AdvanceSpin(spinAngle);
     device.Clear(true);
     if (buffer != nullptr && mesh != nullptr) {
-        buffer->Translate(static_cast<float>(mesh->centre.x), DisplayY(mesh->centre.y),
-                          static_cast<float>(mesh->centre.z));
+        const D3DXVECTOR3 centre = DisplayPoint(mesh->centre);
+        buffer->Translate(centre.x, centre.y, centre.z);
         buffer->RotateY(spinAngle);
         device.DrawBuffer(buffer, 0);
     }

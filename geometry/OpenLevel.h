@@ -21,8 +21,6 @@
 class dxBufferTextura;
 struct trLevel;
 
-enum class PageDepth { Bits32, Bits16 };
-
 struct OpenedLevel {
     // Declared before the list so that it is destroyed after it: the list's
     // polygons point at these pages.

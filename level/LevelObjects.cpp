@@ -3,27 +3,19 @@
 #include <algorithm>
 #include <memory>
 
+#include "level/Bytes.h"
 #include "level/Lista_Mesh.h"
 #include "level/trLevel.h"
 
 namespace {
 
-// Little-endian field readers over one raw record.
-uint16_t U16(const uint8_t* bytes, std::size_t at) {
-    return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-
-uint32_t U32(const uint8_t* bytes, std::size_t at) {
-    return static_cast<uint32_t>(U16(bytes, at)) | (static_cast<uint32_t>(U16(bytes, at + 2)) << 16);
-}
-
 MoveableRecord DecodeMoveable(const trMoveable& record) {
     const uint8_t* b = record.bytes;
-    return MoveableRecord{U32(b, 0), U16(b, 4), U16(b, 6), U32(b, 8), U32(b, 12), U16(b, 16)};
+    return MoveableRecord{ReadU32(b, 0), ReadU16(b, 4), ReadU16(b, 6), ReadU32(b, 8), ReadU32(b, 12), ReadU16(b, 16)};
 }
 
 StaticMeshRecord DecodeStaticMesh(const trStaticMesh& record) {
-    return StaticMeshRecord{U32(record.bytes, 0), U16(record.bytes, 4)};
+    return StaticMeshRecord{ReadU32(record.bytes, 0), ReadU16(record.bytes, 4)};
 }
 
 }  // namespace

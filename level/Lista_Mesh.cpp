@@ -79,6 +79,8 @@ std::unique_ptr<trMesh> ReadMesh(ByteCursor& cursor, Arrays arrays) {
 
 }  // namespace
 
+std::string MeshLabel(int64_t position) { return "Objeto:" + std::to_string(position); }
+
 Lista_Mesh::Lista_Mesh() = default;
 
 Lista_Mesh::~Lista_Mesh() {

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "level/RecordSizes.h"
 #include "level/StepProgress.h"
 
 class dxBufferTextura;
@@ -35,10 +37,10 @@ struct trTexturedTriangle {
 };
 
 // The records are copied straight from the little-endian block.
-static_assert(sizeof(trMeshVertex) == 6);
-static_assert(sizeof(trMeshNormal) == 6);
-static_assert(sizeof(trTexturedQuad) == 12);
-static_assert(sizeof(trTexturedTriangle) == 10);
+static_assert(sizeof(trMeshVertex) == RecordSize::MeshVertex);
+static_assert(sizeof(trMeshNormal) == RecordSize::MeshNormal);
+static_assert(sizeof(trTexturedQuad) == RecordSize::TexturedQuad);
+static_assert(sizeof(trTexturedTriangle) == RecordSize::TexturedTriangle);
 
 struct trMeshCentre {
     int16_t x, y, z;
@@ -60,6 +62,10 @@ struct trMesh {
     int16_t numTexturedTriangles = 0;
     std::vector<trTexturedTriangle> texturedTriangles;
 };
+
+// The name of the mesh at that position wherever it is shown or written:
+// "Objeto:" followed by the number ("Objeto:12").
+std::string MeshLabel(int64_t position);
 
 struct MeshNode {
     std::unique_ptr<trMesh> mesh;

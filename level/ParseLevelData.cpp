@@ -12,6 +12,7 @@
 
 #include "level/ByteCursor.h"
 #include "level/Lista_Mesh.h"
+#include "level/RecordSizes.h"
 #include "level/trLevel.h"
 
 namespace {
@@ -100,35 +101,35 @@ void ReadCountedArrays(trLevel& level, const Table& table, ByteCursor& cursor, W
 }
 
 constexpr CountedArray kAnimationTables[] = {
-    {"mesh pointers", &trLevel::numMeshPointers, ArrayOf<&trLevel::meshPointers>, 4, When::Always},
-    {"animations", &trLevel::numAnimations, ArrayOf<&trLevel::animations>, 40, When::Always},
-    {"state changes", &trLevel::numStateChanges, ArrayOf<&trLevel::stateChanges>, 6, When::Always},
-    {"animation dispatches", &trLevel::numAnimDispatches, ArrayOf<&trLevel::animDispatches>, 8, When::Always},
-    {"animation commands", &trLevel::numAnimCommands, ArrayOf<&trLevel::animCommands>, 2, When::Always},
-    {"mesh trees", &trLevel::numMeshTrees, ArrayOf<&trLevel::meshTrees>, 4, When::Always},
-    {"frames", &trLevel::numFrames, ArrayOf<&trLevel::frames>, 2, When::Always},
-    {"moveables", &trLevel::numMoveables, ArrayOf<&trLevel::moveables>, 18, When::Always},
-    {"static meshes", &trLevel::numStaticMeshes, ArrayOf<&trLevel::staticMeshes>, 32, When::Always},
+    {"mesh pointers", &trLevel::numMeshPointers, ArrayOf<&trLevel::meshPointers>, RecordSize::Long, When::Always},
+    {"animations", &trLevel::numAnimations, ArrayOf<&trLevel::animations>, RecordSize::Animation, When::Always},
+    {"state changes", &trLevel::numStateChanges, ArrayOf<&trLevel::stateChanges>, RecordSize::StateChange, When::Always},
+    {"animation dispatches", &trLevel::numAnimDispatches, ArrayOf<&trLevel::animDispatches>, RecordSize::AnimDispatch, When::Always},
+    {"animation commands", &trLevel::numAnimCommands, ArrayOf<&trLevel::animCommands>, RecordSize::Word, When::Always},
+    {"mesh trees", &trLevel::numMeshTrees, ArrayOf<&trLevel::meshTrees>, RecordSize::Long, When::Always},
+    {"frames", &trLevel::numFrames, ArrayOf<&trLevel::frames>, RecordSize::Word, When::Always},
+    {"moveables", &trLevel::numMoveables, ArrayOf<&trLevel::moveables>, RecordSize::Moveable, When::Always},
+    {"static meshes", &trLevel::numStaticMeshes, ArrayOf<&trLevel::staticMeshes>, RecordSize::StaticMesh, When::Always},
 };
 
 constexpr CountedArray kSpriteToBoxTables[] = {
-    {"sprite textures", &trLevel::numSpriteTextures, ArrayOf<&trLevel::spriteTextures>, 16, When::IfNotZero},
-    {"sprite sequences", &trLevel::numSpriteSequences, ArrayOf<&trLevel::spriteSequences>, 8, When::IfNotZero},
-    {"cameras", &trLevel::numCameras, ArrayOf<&trLevel::cameras>, 16, When::IfNotZero},
-    {"flyby cameras", &trLevel::numFlybyCameras, ArrayOf<&trLevel::flybyCameras>, 40, When::IfNotZero},
-    {"sound sources", &trLevel::numSoundSources, ArrayOf<&trLevel::soundSources>, 16, When::IfNotZero},
-    {"boxes", &trLevel::numBoxes, ArrayOf<&trLevel::boxes>, 8, When::IfNotZero},
-    {"overlaps", &trLevel::numOverlaps, ArrayOf<&trLevel::overlaps>, 2, When::IfNotZero},
+    {"sprite textures", &trLevel::numSpriteTextures, ArrayOf<&trLevel::spriteTextures>, RecordSize::SpriteTexture, When::IfNotZero},
+    {"sprite sequences", &trLevel::numSpriteSequences, ArrayOf<&trLevel::spriteSequences>, RecordSize::SpriteSequence, When::IfNotZero},
+    {"cameras", &trLevel::numCameras, ArrayOf<&trLevel::cameras>, RecordSize::Camera, When::IfNotZero},
+    {"flyby cameras", &trLevel::numFlybyCameras, ArrayOf<&trLevel::flybyCameras>, RecordSize::FlybyCamera, When::IfNotZero},
+    {"sound sources", &trLevel::numSoundSources, ArrayOf<&trLevel::soundSources>, RecordSize::SoundSource, When::IfNotZero},
+    {"boxes", &trLevel::numBoxes, ArrayOf<&trLevel::boxes>, RecordSize::Box, When::IfNotZero},
+    {"overlaps", &trLevel::numOverlaps, ArrayOf<&trLevel::overlaps>, RecordSize::Word, When::IfNotZero},
 };
 
 constexpr CountedArray kItemTables[] = {
-    {"items", &trLevel::numItems, ArrayOf<&trLevel::items>, 24, When::IfNotZero},
-    {"AI objects", &trLevel::numAIObjects, ArrayOf<&trLevel::aiObjects>, 24, When::IfNotZero},
+    {"items", &trLevel::numItems, ArrayOf<&trLevel::items>, RecordSize::Item, When::IfNotZero},
+    {"AI objects", &trLevel::numAIObjects, ArrayOf<&trLevel::aiObjects>, RecordSize::AIObject, When::IfNotZero},
 };
 
 constexpr CountedArray kSoundTables[] = {
-    {"sound details", &trLevel::numSoundDetails, ArrayOf<&trLevel::soundDetails>, 8, When::IfNotZero},
-    {"sample indices", &trLevel::numSampleIndices, ArrayOf<&trLevel::sampleIndices>, 4, When::IfNotZero},
+    {"sound details", &trLevel::numSoundDetails, ArrayOf<&trLevel::soundDetails>, RecordSize::SoundDetail, When::IfNotZero},
+    {"sample indices", &trLevel::numSampleIndices, ArrayOf<&trLevel::sampleIndices>, RecordSize::Long, When::IfNotZero},
 };
 
 // A room's signed count: its array is read only when the count is above 0.
@@ -149,18 +150,18 @@ void ReadUnsignedCountedArray(OwnedBytes& array, uint16_t& count, uint32_t recor
 void ReadRoom(trRoom& room, ByteCursor& cursor) {
     ReadField(room.info, cursor);
     ReadField(room.numDataWords, cursor);
-    ReadSignedCountedArray(room.vertices, room.numVertices, 12, cursor);
-    ReadSignedCountedArray(room.rectangles, room.numRectangles, 10, cursor);
-    ReadSignedCountedArray(room.triangles, room.numTriangles, 8, cursor);
-    ReadSignedCountedArray(room.sprites, room.numSprites, 4, cursor);
-    ReadUnsignedCountedArray(room.portals, room.numPortals, 32, cursor);
+    ReadSignedCountedArray(room.vertices, room.numVertices, RecordSize::RoomVertex, cursor);
+    ReadSignedCountedArray(room.rectangles, room.numRectangles, RecordSize::RoomRectangle, cursor);
+    ReadSignedCountedArray(room.triangles, room.numTriangles, RecordSize::RoomTriangle, cursor);
+    ReadSignedCountedArray(room.sprites, room.numSprites, RecordSize::RoomSprite, cursor);
+    ReadUnsignedCountedArray(room.portals, room.numPortals, RecordSize::RoomPortal, cursor);
     ReadField(room.numZSectors, cursor);
     ReadField(room.numXSectors, cursor);
-    ReadArray(room.sectors, uint32_t{room.numZSectors} * room.numXSectors, 8, cursor);
+    ReadArray(room.sectors, uint32_t{room.numZSectors} * room.numXSectors, RecordSize::RoomSector, cursor);
     ReadField(room.colourLow, cursor);
     ReadField(room.colourHigh, cursor);
-    ReadUnsignedCountedArray(room.lights, room.numLights, 46, cursor);
-    ReadUnsignedCountedArray(room.statics, room.numStatics, 20, cursor);
+    ReadUnsignedCountedArray(room.lights, room.numLights, RecordSize::RoomLight, cursor);
+    ReadUnsignedCountedArray(room.statics, room.numStatics, RecordSize::RoomStatic, cursor);
     ReadField(room.alternateRoom, cursor);
     ReadField(room.roomFlags, cursor);
     uint8_t tail[3];
@@ -240,7 +241,7 @@ bool HoldsLongSoundMap(const trLevel& level, ByteCursor atDemoData, const ByteCu
         return false;
     }
     ByteCursor variant = atDemoData;
-    bool fits = Skip(variant, kLongSoundMapEntries * 2);
+    bool fits = Skip(variant, kLongSoundMapEntries * RecordSize::Word);
     for (const CountedArray& row : kSoundTables) {
         fits = fits && SkipCountedArray(variant, row);
     }
@@ -253,7 +254,7 @@ void ReadSoundMap(trLevel& level, const ByteCursor& atDemoData, ByteCursor& curs
     if (HoldsLongSoundMap(level, atDemoData, cursor)) {
         cursor = atDemoData;
         ReadField(level.soundMap, cursor);
-        Skip(cursor, (kLongSoundMapEntries - kSoundMapEntries) * 2);
+        Skip(cursor, (kLongSoundMapEntries - kSoundMapEntries) * RecordSize::Word);
         level.soundMapEntries = kLongSoundMapEntries;
     } else {
         ReadField(level.soundMap, cursor);
@@ -300,10 +301,10 @@ int ParseLevelData(trLevel* level) {
     walk.Part("reserved field", [&] { ReadField(record.reserved, cursor); });
     ReadRooms(record, cursor, walk);
     walk.Part("floor data",
-              [&] { ReadCountedArray(record.floorData, record.numFloorData, 2, When::IfNotZero, cursor); });
+              [&] { ReadCountedArray(record.floorData, record.numFloorData, RecordSize::Word, When::IfNotZero, cursor); });
     walk.Part("mesh data", [&] {
         ReadField(record.numMeshData, cursor);
-        const bool meshDataRead = ReadArray(record.meshData, record.numMeshData, 2, cursor);
+        const bool meshDataRead = ReadArray(record.meshData, record.numMeshData, RecordSize::Word, cursor);
         record.meshDataBytes = meshDataRead ? static_cast<uint32_t>(record.meshData.byteCount()) : 0;
     });
     ReadCountedArrays(record, kAnimationTables, cursor, walk);
@@ -311,11 +312,11 @@ int ParseLevelData(trLevel* level) {
     ReadCountedArrays(record, kSpriteToBoxTables, cursor, walk);
     walk.Part("zones", [&] {
         if (record.numBoxes != 0) {
-            ReadArray(record.zones, record.numBoxes, 20, cursor);
+            ReadArray(record.zones, record.numBoxes, RecordSize::Zone, cursor);
         }
     });
     walk.Part("animated textures", [&] {
-        ReadCountedArray(record.animatedTextures, record.numAnimatedTextures, 2, When::IfNotZero, cursor);
+        ReadCountedArray(record.animatedTextures, record.numAnimatedTextures, RecordSize::Word, When::IfNotZero, cursor);
     });
     walk.Part("texture marker", [&] { ReadField(record.textureMarker, cursor); });
     walk.Part("object textures", [&] { ReadObjectTextures(record, cursor); });
@@ -325,7 +326,7 @@ int ParseLevelData(trLevel* level) {
         ReadField(record.numDemoData, cursor);
         atDemoData = cursor;
         if (record.numDemoData != 0) {
-            ReadArray(record.demoData, record.numDemoData, 2, cursor);
+            ReadArray(record.demoData, record.numDemoData, RecordSize::Word, cursor);
         }
     });
     walk.Part("sound map", [&] { ReadSoundMap(record, atDemoData, cursor); });

@@ -9,6 +9,7 @@
 
 #include "level/LevelDamage.h"
 #include "level/OwnedArray.h"
+#include "level/RecordSizes.h"
 #include "level/StepProgress.h"
 
 // A fixed-size record kept exactly as the level-data block holds it.
@@ -17,30 +18,30 @@ struct trRawRecord {
     uint8_t bytes[N];
 };
 
-using trRoomVertex = trRawRecord<12>;
-using trRoomRectangle = trRawRecord<10>;
-using trRoomTriangle = trRawRecord<8>;
-using trRoomSprite = trRawRecord<4>;
-using trRoomPortal = trRawRecord<32>;
-using trRoomSector = trRawRecord<8>;
-using trRoomLight = trRawRecord<46>;
-using trRoomStatic = trRawRecord<20>;
+using trRoomVertex = trRawRecord<RecordSize::RoomVertex>;
+using trRoomRectangle = trRawRecord<RecordSize::RoomRectangle>;
+using trRoomTriangle = trRawRecord<RecordSize::RoomTriangle>;
+using trRoomSprite = trRawRecord<RecordSize::RoomSprite>;
+using trRoomPortal = trRawRecord<RecordSize::RoomPortal>;
+using trRoomSector = trRawRecord<RecordSize::RoomSector>;
+using trRoomLight = trRawRecord<RecordSize::RoomLight>;
+using trRoomStatic = trRawRecord<RecordSize::RoomStatic>;
 
-using trAnimation = trRawRecord<40>;
-using trStateChange = trRawRecord<6>;
-using trAnimDispatch = trRawRecord<8>;
-using trMoveable = trRawRecord<18>;
-using trStaticMesh = trRawRecord<32>;
-using trSpriteTexture = trRawRecord<16>;
-using trSpriteSequence = trRawRecord<8>;
-using trCamera = trRawRecord<16>;
-using trFlybyCamera = trRawRecord<40>;
-using trSoundSource = trRawRecord<16>;
-using trBox = trRawRecord<8>;
-using trZone = trRawRecord<20>;
-using trItem = trRawRecord<24>;
-using trAIObject = trRawRecord<24>;
-using trSoundDetail = trRawRecord<8>;
+using trAnimation = trRawRecord<RecordSize::Animation>;
+using trStateChange = trRawRecord<RecordSize::StateChange>;
+using trAnimDispatch = trRawRecord<RecordSize::AnimDispatch>;
+using trMoveable = trRawRecord<RecordSize::Moveable>;
+using trStaticMesh = trRawRecord<RecordSize::StaticMesh>;
+using trSpriteTexture = trRawRecord<RecordSize::SpriteTexture>;
+using trSpriteSequence = trRawRecord<RecordSize::SpriteSequence>;
+using trCamera = trRawRecord<RecordSize::Camera>;
+using trFlybyCamera = trRawRecord<RecordSize::FlybyCamera>;
+using trSoundSource = trRawRecord<RecordSize::SoundSource>;
+using trBox = trRawRecord<RecordSize::Box>;
+using trZone = trRawRecord<RecordSize::Zone>;
+using trItem = trRawRecord<RecordSize::Item>;
+using trAIObject = trRawRecord<RecordSize::AIObject>;
+using trSoundDetail = trRawRecord<RecordSize::SoundDetail>;
 
 constexpr std::size_t kSoundMapEntries = 370;
 // Entries of the longer sound map that many custom levels hold in place of

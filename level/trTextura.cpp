@@ -1,40 +1,16 @@
 #include "level/trTextura.h"
 
-#include <algorithm>
-
 #include "level/trLevel.h"
 #include "render/dxDevice8.h"
 
-// Where the pages of one depth come from.
-struct trTextura::PageSet {
-    D3DFORMAT format;
-    uint32_t pageBytes;
-    OwnedBytes trLevel::*block;
-    uint32_t trLevel::*declaredSize;
-};
-
-namespace {
-
-// The bytes of a tile block that can be read: what the level declares, but
-// never more than its array holds.
-size_t UsableBytes(const OwnedBytes& block, uint32_t declaredSize) {
-    if (!block.allocated()) {
-        return 0;
-    }
-    return std::min<size_t>(declaredSize, block.byteCount());
-}
-
-}  // namespace
-
 trTextura::trTextura(const trLevel* level) : level(level) {
     if (level) {
-        pageCount = static_cast<int32_t>(level->textiles32Size >> 18);
+        pageCount = PageCount(*level);
     }
 }
 
 int trTextura::CreatePages32(dxDevice8* device) {
-    static constexpr PageSet kSet{D3DFMT_A8R8G8B8, kPageBytes32, &trLevel::textiles32, &trLevel::textiles32Size};
-    const int result = CreatePages(device, kSet, pages32);
+    const int result = CreatePages(device, D3DFMT_A8R8G8B8, Tile32, pages32);
     if (result == 0) {
         is32Bit = true;
     }
@@ -42,26 +18,23 @@ int trTextura::CreatePages32(dxDevice8* device) {
 }
 
 int trTextura::CreatePages16(dxDevice8* device) {
-    static constexpr PageSet kSet{D3DFMT_A1R5G5B5, kPageBytes16, &trLevel::textiles16, &trLevel::textiles16Size};
-    const int result = CreatePages(device, kSet, pages16);
+    const int result = CreatePages(device, D3DFMT_A1R5G5B5, Tile16, pages16);
     if (result == 0) {
         is32Bit = false;
     }
     return result;
 }
 
-int trTextura::CreatePages(dxDevice8* device, const PageSet& set, std::vector<Page>& pages) {
+// A page whose tile the level does not hold whole stays null.
+int trTextura::CreatePages(dxDevice8* device, D3DFORMAT format, TileOf tile, std::vector<Page>& pages) {
     if (device == nullptr) {
         return E_FAIL;
     }
     std::vector<Page> created(static_cast<size_t>(pageCount));
-    const OwnedBytes* block = level ? &(level->*set.block) : nullptr;
-    const size_t usable = block ? UsableBytes(*block, level->*set.declaredSize) : 0;
-    const size_t fullTiles = usable / set.pageBytes;
-    const size_t filled = std::min(created.size(), fullTiles);
-    for (size_t i = 0; i < filled; ++i) {
-        const uint8_t* tile = block->bytes() + i * set.pageBytes;
-        created[i].reset(device->CreateTexture(kPageSide, kPageSide, set.format, tile));
+    for (int32_t i = 0; level != nullptr && i < pageCount; ++i) {
+        if (const uint8_t* bytes = tile(*level, i)) {
+            created[static_cast<size_t>(i)].reset(device->CreateTexture(kPageSide, kPageSide, format, bytes));
+        }
     }
     pages = std::move(created);
     return 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "level/TexturePages.h"
 #include "platform/d3d8/d3d8.h"
 #include "render/ComPtr.h"
 
@@ -13,9 +14,10 @@ struct trLevel;
 
 class trTextura {
 public:
-    static constexpr int32_t kPageSide = 256;
-    static constexpr uint32_t kPageBytes32 = kPageSide * kPageSide * 4;
-    static constexpr uint32_t kPageBytes16 = kPageSide * kPageSide * 2;
+    // The tile sizes of level/TexturePages.h.
+    static constexpr int32_t kPageSide = ::kPageSide;
+    static constexpr uint32_t kPageBytes32 = ::kPageBytes32;
+    static constexpr uint32_t kPageBytes16 = ::kPageBytes16;
 
     // Counts the pages from the level's textiles32Size (whole tiles only).
     // Creates nothing; the level must outlive the page creation.
@@ -44,9 +46,9 @@ public:
 
 private:
     using Page = ComPtr<IDirect3DTexture8>;
-    struct PageSet;
+    using TileOf = const uint8_t* (*)(const trLevel&, int32_t);
 
-    int CreatePages(dxDevice8* device, const PageSet& set, std::vector<Page>& pages);
+    int CreatePages(dxDevice8* device, D3DFORMAT format, TileOf tile, std::vector<Page>& pages);
     static IDirect3DTexture8* PageAt(const std::vector<Page>& pages, int32_t page);
 
     // Each page holds the one reference; destroying the set releases them.

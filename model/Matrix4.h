@@ -9,12 +9,7 @@
 #include <array>
 #include <cstdint>
 
-struct Vector3d {
-    double x = 0.0;
-    double y = 0.0;
-    double z = 0.0;
-    bool operator==(const Vector3d&) const = default;
-};
+#include "geometry/Bounds.h"
 
 constexpr int kAngleStepsPerTurn = 4096;
 

@@ -2,32 +2,25 @@
 
 #include <algorithm>
 
+#include "level/Bytes.h"
 #include "level/trLevel.h"
 
 namespace {
 
-uint16_t U16(const uint8_t* bytes, std::size_t at) {
-    return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-
-uint32_t U32(const uint8_t* bytes, std::size_t at) {
-    return static_cast<uint32_t>(U16(bytes, at)) | (static_cast<uint32_t>(U16(bytes, at + 2)) << 16);
-}
-
 AnimationRecord DecodeAnimation(const trAnimation& raw) {
     const uint8_t* b = raw.bytes;
     AnimationRecord a;
-    a.frameOffset = U32(b, 0);
+    a.frameOffset = ReadU32(b, 0);
     a.frameRate = b[4];
     a.frameSize = b[5];
-    a.state = U16(b, 6);
+    a.state = ReadU16(b, 6);
     for (std::size_t i = 0; i < a.speeds.size(); ++i) {
-        a.speeds[i] = static_cast<int32_t>(U32(b, 8 + 4 * i));
+        a.speeds[i] = static_cast<int32_t>(ReadU32(b, 8 + 4 * i));
     }
     uint16_t* tail[] = {&a.frameStart, &a.frameEnd, &a.nextAnimation, &a.nextFrame, &a.numStateChanges,
                         &a.stateChangeOffset, &a.numAnimCommands, &a.animCommand};
     for (std::size_t i = 0; i < std::size(tail); ++i) {
-        *tail[i] = U16(b, 24 + 2 * i);
+        *tail[i] = ReadU16(b, 24 + 2 * i);
     }
     return a;
 }

@@ -1,5 +1,6 @@
 #include "model/ObjectView.h"
 
+#include "geometry/Axes.h"
 #include "geometry/OpenLevel.h"
 #include "level/Lista_Mesh.h"
 #include "render/dxBuffer.h"
@@ -7,10 +8,9 @@
 
 namespace {
 
-constexpr float kEyeDistance = 1000.0f;
-
-// Level y points down, the display's up: the pose is conjugated by the flip.
-constexpr double kFlip[4] = {1.0, -1.0, 1.0, 1.0};
+// Level y points down, the display's up: the pose is conjugated by the change
+// of axes (w, the fourth coordinate, keeps its sign).
+double DisplaySign(int axis) { return axis < 3 ? kDisplayAxes[static_cast<std::size_t>(axis)] : 1; }
 
 }  // namespace
 
@@ -19,32 +19,18 @@ D3DXMATRIX DisplayWorld(const Matrix4& pose) {
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
             // Row vectors: element (r, c) of the column-vector form goes to (c, r).
-            world.m[c][r] = static_cast<float>(kFlip[r] * kFlip[c] * pose.At(r, c));
+            world.m[c][r] = static_cast<float>(DisplaySign(r) * DisplaySign(c) * pose.At(r, c));
         }
     }
     return world;
 }
 
-D3DXVECTOR3 DisplayCentre(const Bounds3d& bounds) {
-    return D3DXVECTOR3(static_cast<float>((bounds.min.x + bounds.max.x) / 2),
-                       static_cast<float>(-(bounds.min.y + bounds.max.y) / 2),
-                       static_cast<float>((bounds.min.z + bounds.max.z) / 2));
-}
+D3DXVECTOR3 DisplayCentre(const Bounds3d& bounds) { return DisplayPoint(bounds.Centre()); }
 
 void AimAtBounds(dxDevice8& device, const Bounds3d& bounds) {
     const D3DXVECTOR3 centre = DisplayCentre(bounds);
     device.SetEye(centre.x, centre.y, centre.z + kEyeDistance);
     device.SetTarget(centre.x, centre.y, centre.z);
-}
-
-Bounds DisplayBounds(const Bounds3d& bounds) {
-    // Level y points down: the display box takes its y range negated.
-    Bounds display;
-    display.min = D3DXVECTOR3(static_cast<float>(bounds.min.x), static_cast<float>(-bounds.max.y),
-                              static_cast<float>(bounds.min.z));
-    display.max = D3DXVECTOR3(static_cast<float>(bounds.max.x), static_cast<float>(-bounds.min.y),
-                              static_cast<float>(bounds.max.z));
-    return display;
 }
 
 ViewFrame FrameObject(const Bounds3d& bounds, int panelWidth, int panelHeight, float aspect) {

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "geometry/Axes.h"
+#include "geometry/Bounds.h"
 #include "geometry/Framing.h"
 #include "model/Matrix4.h"
 #include "model/ObjectModels.h"
@@ -24,9 +26,6 @@ D3DXVECTOR3 DisplayCentre(const Bounds3d& bounds);
 // Eye 1000 units along +z from the centre of bounds, looking at it, as the
 // viewer aims at a mesh centre.
 void AimAtBounds(dxDevice8& device, const Bounds3d& bounds);
-
-// Bounds in the level's axes as the box they make in display axes.
-Bounds DisplayBounds(const Bounds3d& bounds);
 
 // The viewer's framing (camera and placement) of an object whose points, in
 // the level's axes, lie in bounds, for a panel of width x height pixels under

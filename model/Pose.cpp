@@ -1,7 +1,5 @@
 #include "model/Pose.h"
 
-#include <algorithm>
-
 #include "level/Lista_Mesh.h"
 #include "model/Skeleton.h"
 
@@ -61,14 +59,7 @@ std::vector<Vector3d> AssembledVertices(const MoveableModel& model, const std::v
     return points;
 }
 
-std::optional<Bounds3d> BoundsOf(const std::vector<Vector3d>& points) {
-    if (points.empty()) {
-        return std::nullopt;
-    }
-    Bounds3d bounds{points.front(), points.front()};
-    for (const Vector3d& p : points) {
-        bounds.min = {std::min(bounds.min.x, p.x), std::min(bounds.min.y, p.y), std::min(bounds.min.z, p.z)};
-        bounds.max = {std::max(bounds.max.x, p.x), std::max(bounds.max.y, p.y), std::max(bounds.max.z, p.z)};
-    }
-    return bounds;
+std::optional<Bounds3d> PosedBounds(const MoveableModel& model, const std::vector<Matrix4>& parts,
+                                    const Lista_Mesh* meshes) {
+    return BoundsOf(AssembledVertices(model, parts, meshes));
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "geometry/Bounds.h"
 #include "model/Matrix4.h"
 #include "model/ObjectModels.h"
 
@@ -43,10 +44,7 @@ std::vector<Matrix4> PoseModel(const ObjectLibrary& library, const MoveableModel
 std::vector<Vector3d> AssembledVertices(const MoveableModel& model, const std::vector<Matrix4>& parts,
                                         const Lista_Mesh* meshes);
 
-struct Bounds3d {
-    Vector3d min;
-    Vector3d max;
-};
-
-// Bounds of the points; nullopt when there are none.
-std::optional<Bounds3d> BoundsOf(const std::vector<Vector3d>& points);
+// The bounds of the object posed by parts: its assembled vertices' box;
+// nullopt when no part has a vertex.
+std::optional<Bounds3d> PosedBounds(const MoveableModel& model, const std::vector<Matrix4>& parts,
+                                    const Lista_Mesh* meshes);

@@ -53,3 +53,7 @@ bool dxMain::LacksTextureFormat(D3DFORMAT format) {
     return direct3D->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, displayMode.Format, 0, D3DRTYPE_TEXTURE,
                                        format) != D3D_OK;
 }
+
+PageDepth ChoosePageDepth(dxMain& context) {
+    return context.LacksTextureFormat(D3DFMT_X8R8G8B8) ? PageDepth::Bits16 : PageDepth::Bits32;
+}

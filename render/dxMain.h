@@ -11,6 +11,9 @@
 
 class dxDevice8;
 
+// The colour depth of a level's texture pages.
+enum class PageDepth { Bits32, Bits16 };
+
 class dxMain {
 public:
     // Makes the Direct3D object from an SDK version (Direct3DCreate8 by default).
@@ -40,3 +43,8 @@ private:
     D3DDISPLAYMODE displayMode{};
     Direct3DFactory factory;
 };
+
+// The depth the viewer uses on this context's adapter: 32-bit pages, or
+// 16-bit when the adapter refuses D3DFMT_X8R8G8B8 textures (or there is no
+// Direct3D object).
+PageDepth ChoosePageDepth(dxMain& context);

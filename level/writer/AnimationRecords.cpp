@@ -1,12 +1,8 @@
 #include "level/writer/AnimationRecords.h"
 
-namespace {
+#include "level/Bytes.h"
 
-void PutLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-    for (int b = 0; b < bytes; ++b) {
-        out.push_back(static_cast<uint8_t>(value >> (8 * b)));
-    }
-}
+namespace {
 
 struct RotationWords {
     std::vector<uint16_t>& out;

@@ -8,20 +8,16 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "level/Bytes.h"
+
 namespace {
 
 // Little-endian output.
 class ByteWriter {
 public:
     void Put8(uint8_t value) { bytes_.push_back(value); }
-    void Put16(uint16_t value) {
-        Put8(static_cast<uint8_t>(value));
-        Put8(static_cast<uint8_t>(value >> 8));
-    }
-    void Put32(uint32_t value) {
-        Put16(static_cast<uint16_t>(value));
-        Put16(static_cast<uint16_t>(value >> 16));
-    }
+    void Put16(uint16_t value) { PutLittleEndian(bytes_, value, 2); }
+    void Put32(uint32_t value) { PutLittleEndian(bytes_, value, 4); }
     void PutBytes(const uint8_t* data, std::size_t count) { bytes_.insert(bytes_.end(), data, data + count); }
     template <std::size_t N>
     void PutBytes(const std::array<uint8_t, N>& data) { PutBytes(data.data(), N); }

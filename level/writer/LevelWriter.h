@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "level/RecordSizes.h"
+
 // ---- Meshes (records inside the mesh-data words) --------------------------
 
 struct ShortVector {
@@ -138,15 +140,6 @@ enum class LevelCount {
     SampleIndices
 };
 
-// Size in bytes of one record of each fixed-size table in the block.
-namespace RecordSize {
-constexpr uint32_t Animation = 40, StateChange = 6, AnimDispatch = 8, Moveable = 18,
-                   StaticMesh = 32, SpriteTexture = 16, SpriteSequence = 8, Camera = 16,
-                   FlybyCamera = 40, SoundSource = 16, Box = 8, Zone = 20, ObjectTexture = 38,
-                   Item = 24, AIObject = 24, SoundDetail = 8;
-constexpr uint32_t RoomVertex = 12, RoomRectangle = 10, RoomTriangle = 8, RoomSprite = 4,
-                   RoomPortal = 32, RoomSector = 8, RoomLight = 46, RoomStatic = 20;
-}  // namespace RecordSize
 
 // The four compressed chunks, in file order.
 enum class Chunk { Textiles32 = 0, Textiles16 = 1, MiscTextiles = 2, LevelData = 3 };

@@ -1,14 +1,6 @@
 #include "level/writer/ObjectRecords.h"
 
-namespace {
-
-void PutLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-    for (int b = 0; b < bytes; ++b) {
-        out.push_back(static_cast<uint8_t>(value >> (8 * b)));
-    }
-}
-
-}  // namespace
+#include "level/Bytes.h"
 
 std::vector<uint8_t> EncodeMoveables(const std::vector<MoveableDescription>& moveables) {
     std::vector<uint8_t> out;

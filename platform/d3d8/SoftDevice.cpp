@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "platform/d3d8/SoftDirect3D.h"
+#include "platform/d3d8/SoftwareAdapter.h"
 
 namespace softd3d {
 namespace {

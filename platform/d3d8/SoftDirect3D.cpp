@@ -1,39 +1,11 @@
 #include "platform/d3d8/SoftDirect3D.h"
 
-#include <atomic>
 #include <new>
 
 #include "platform/d3d8/SoftDevice.h"
-#include "platform/d3d8/SoftTexture.h"
 #include "platform/d3d8/SoftwareAdapter.h"
 
 namespace softd3d {
-namespace {
-
-std::atomic<int> liveObjects{0};
-std::atomic<uint32_t> refusedTextureFormat{D3DFMT_UNKNOWN};
-std::atomic<int> texturesBeforeRefusal{0};
-
-}  // namespace
-
-void NoteObjectCreated() { ++liveObjects; }
-void NoteObjectDestroyed() { --liveObjects; }
-int LiveObjectCount() { return liveObjects.load(); }
-
-void RefuseTextureFormat(D3DFORMAT format) { refusedTextureFormat = format; }
-
-void RefuseNthTexture(int n) { texturesBeforeRefusal = n > 0 ? n : 0; }
-
-bool TakeTextureRefusal() {
-    int left = texturesBeforeRefusal.load();
-    while (left > 0 && !texturesBeforeRefusal.compare_exchange_weak(left, left - 1)) {
-    }
-    return left == 1;
-}
-
-bool TextureFormatAvailable(D3DFORMAT format) {
-    return TextureBytesPerPixel(format) != 0 && format != refusedTextureFormat.load();
-}
 
 HRESULT Direct3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) {
     if (adapter != D3DADAPTER_DEFAULT || mode == nullptr) {

@@ -10,14 +10,6 @@ namespace softd3d {
 // The mode GetAdapterDisplayMode reports.
 constexpr D3DDISPLAYMODE kDesktopMode = {1024, 768, 60, D3DFMT_X8R8G8B8};
 
-// Whether textures of this format can be made (one of the three texture
-// formats, and not refused through RefuseTextureFormat).
-bool TextureFormatAvailable(D3DFORMAT format);
-
-// Counts one texture request; true when it is the one RefuseNthTexture
-// asked to refuse.
-bool TakeTextureRefusal();
-
 class Direct3D final : public RefCounted<IDirect3D8> {
 public:
     HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;

@@ -1,4 +1,6 @@
-// Controls of the software Direct3D adapter that only tests and tools use.
+// What the software Direct3D adapter accepts: the texture formats it can
+// make, and the controls that only tests use to make it refuse some. The
+// Direct3D object and its devices both ask it. Thread-safe.
 #pragma once
 
 #include "platform/d3d8/d3d8.h"
@@ -18,5 +20,13 @@ void RefuseNthTexture(int n);
 // Number of Direct3D objects (Direct3D, devices, textures, vertex buffers)
 // alive right now; tests check that it returns to its starting value.
 int LiveObjectCount();
+
+// Whether textures of this format can be made (one of the three texture
+// formats, and not refused through RefuseTextureFormat).
+bool TextureFormatAvailable(D3DFORMAT format);
+
+// Counts one texture request; true when it is the one RefuseNthTexture
+// asked to refuse.
+bool TakeTextureRefusal();
 
 }  // namespace softd3d

@@ -241,3 +241,60 @@ TEST(ExportMeshTest, MaterialsFollowPagesAlphaTestingAndMissingPages) {
 }
 
 }  // namespace
+
+namespace {
+
+// The outward box as a surface (a room's faces come this way): the same
+// corners in the same order face outward as the mesh's do, each vertex
+// keeps its colour, and faces with a corner past the positions are left out.
+TEST(ExportSurfaceTest, FacesTurnOutwardLikeAMeshsAndCornersPastThePositionsAreLeftOut) {
+    const Box box = OutwardBox();
+    ExportSurface surface;
+    surface.name = "Room 0";
+    for (std::size_t v = 0; v < box.vertices.size(); ++v) {
+        const ShortVector& p = box.vertices[v];
+        surface.positions.push_back({double(p.x), double(p.y), double(p.z)});
+        surface.colours.push_back({float(v) / 8.0f, 0.5f, 2.0f});
+    }
+    for (std::size_t side = 0; side < box.sides.size(); ++side) {
+        ExportFace face;
+        face.cornerCount = 4;
+        face.page = uint32_t(side);
+        face.texels = {{{0, 0}, {63, 0}, {63, 63}, {0, 63}}};
+        std::copy(box.sides[side].begin(), box.sides[side].end(), face.vertices.begin());
+        surface.faces.push_back(face);
+    }
+    ExportFace past;
+    past.vertices = {0, 1, 8, 0};
+    surface.faces.push_back(past);
+    past.cornerCount = 4;
+    past.vertices = {0, 1, 2, 99};
+    surface.faces.push_back(past);
+
+    const LoadedLevel loaded(BoxLevel(true));
+    for (bool atlas : {false, true}) {
+        SCOPED_TRACE(atlas ? "atlas" : "pages");
+        ExportOptions options;
+        options.atlas = atlas;
+        Pictures pictures(*loaded.level);
+        const std::vector<ExportMesh> meshes = PrepareExportMeshes(*loaded.level, {}, {}, {surface}, options, pictures);
+        ASSERT_EQ(meshes.size(), 1u);
+        const ExportMesh& mesh = meshes[0];
+        EXPECT_EQ(mesh.name, "Room 0");
+        ExpectOutwardFronts(mesh, 12);
+        ASSERT_EQ(mesh.colours.size(), mesh.positions.size());
+        for (std::size_t i = 0; i < mesh.positions.size(); ++i) {
+            const Vec3& p = mesh.positions[i];
+            // Back in the level's axes and units, then which box corner.
+            const ShortVector level{int16_t(std::lround(p[0] / options.scale)), int16_t(std::lround(-p[1] / options.scale)),
+                                    int16_t(std::lround(-p[2] / options.scale))};
+            const auto corner = std::find_if(box.vertices.begin(), box.vertices.end(), [&](const ShortVector& v) {
+                return v.x == level.x && v.y == level.y && v.z == level.z;
+            });
+            ASSERT_NE(corner, box.vertices.end());
+            EXPECT_EQ(mesh.colours[i], surface.colours[std::size_t(corner - box.vertices.begin())]);
+        }
+    }
+}
+
+}  // namespace

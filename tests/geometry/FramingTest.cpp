@@ -158,8 +158,8 @@ TEST(FramingTest, ABoxSeenFromAFixedAngleFillsThePanelWithAMargin) {
             SCOPED_TRACE(c.name);
             const ViewFrame frame = FrameBoundsAt(c.box, ViewerProjection(c.aspect), c.width, c.height, angle);
             ExpectFramed(c, frame, {angle.turn});
-            EXPECT_NEAR(frame.camera.eye.y, kFramedEyeDistance * std::sin(angle.tilt), 1e-3f);
-            EXPECT_NEAR(frame.camera.eye.z, kFramedEyeDistance * std::cos(angle.tilt), 1e-3f);
+            EXPECT_NEAR(frame.camera.eye.y, kEyeDistance * std::sin(angle.tilt), 1e-3f);
+            EXPECT_NEAR(frame.camera.eye.z, kEyeDistance * std::cos(angle.tilt), 1e-3f);
         }
     }
 }

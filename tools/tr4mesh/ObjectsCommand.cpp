@@ -33,7 +33,7 @@ Json DescribeMoveable(const ObjectLibrary& library, const MoveableModel& model, 
         entry["meshes"].push_back(mesh < 0 ? Json(nullptr) : Json(mesh));
     }
     entry["animations"] = model.animationCount;
-    entry["bounds"] = DescribeBounds(BoundsOf(AssembledVertices(model, PoseModel(library, model, 0, 0), meshes)));
+    entry["bounds"] = DescribeBounds(PosedBounds(model, PoseModel(library, model, 0, 0), meshes));
     return entry;
 }
 

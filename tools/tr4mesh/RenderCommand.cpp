@@ -16,7 +16,6 @@
 #include "model/ObjectModels.h"
 #include "model/ObjectView.h"
 #include "model/Pose.h"
-#include "platform/d3d8/SoftwareAdapter.h"
 #include "platform/win32/MemoryWindow.h"
 #include "render/dxDevice8.h"
 #include "render/dxMain.h"
@@ -85,7 +84,7 @@ std::string DrawObject(const RenderOptions& options, dxDevice8& device, const tr
     const ObjectLibrary library(level);
     const MoveableModel* model = nullptr;
     const std::vector<Matrix4> pose = PoseRequested(options, library, model);
-    const std::optional<Bounds3d> bounds = BoundsOf(AssembledVertices(*model, pose, opened.meshList.get()));
+    const std::optional<Bounds3d> bounds = PosedBounds(*model, pose, opened.meshList.get());
     D3DXMATRIX placement;
     D3DXMatrixIdentity(&placement);
     if (options.fit) {
@@ -138,18 +137,14 @@ std::string DrawMesh(const RenderOptions& options, dxDevice8& device, const Open
 
 int RunRender(const RenderOptions& options) {
     RequireReadableFile(options.file);
-    // The viewer asks the adapter about 32-bit textures and falls back to
-    // 16-bit pages when it refuses them; --16bit makes it refuse.
-    softd3d::RefuseTextureFormat(options.sixteenBit ? D3DFMT_X8R8G8B8 : D3DFMT_UNKNOWN);
-
     OffscreenViewer viewer(options.width, options.height);
     if (!viewer.device) {
         throw ToolError("cannot create a " + std::to_string(options.width) + "x" + std::to_string(options.height) +
                         " Direct3D device");
     }
     dxDevice8* device = viewer.device.get();
-    const PageDepth depth =
-        viewer.context.LacksTextureFormat(D3DFMT_X8R8G8B8) ? PageDepth::Bits16 : PageDepth::Bits32;
+    // The viewer's choice of depth, or 16-bit pages when asked for.
+    const PageDepth depth = options.sixteenBit ? PageDepth::Bits16 : ChoosePageDepth(viewer.context);
 
     auto level = std::make_unique<trLevel>();
     // Destroyed before the device: its buffers hold the device's vertex buffers.

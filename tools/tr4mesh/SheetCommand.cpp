@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "geometry/Framing.h"
+#include "level/Lista_Mesh.h"
 #include "level/trLevel.h"
 #include "render/dxDevice8.h"
 #include "tools/tr4mesh/Commands.h"
@@ -42,8 +43,7 @@ void DrawShare(const SheetOptions& options, int first, int step, std::vector<std
         return;
     }
     dxDevice8& device = *viewer.device;
-    const PageDepth depth =
-        viewer.context.LacksTextureFormat(D3DFMT_X8R8G8B8) ? PageDepth::Bits16 : PageDepth::Bits32;
+    const PageDepth depth = ChoosePageDepth(viewer.context);
     auto level = std::make_unique<trLevel>();
     std::optional<OpenedLevel> opened = OpenLevel(options.file.c_str(), *level, &device, depth);
     if (!opened || !opened->meshList) {
@@ -111,7 +111,7 @@ QImage ComposeSheet(const SheetOptions& options, const std::vector<std::vector<u
             painter.drawImage(x, y, cell);
         }
         painter.drawText(QRect(x, y + options.cellHeight, options.cellWidth, kLabelHeight), Qt::AlignCenter,
-                         QString::fromStdString("Objeto:" + std::to_string(index)));
+                         QString::fromStdString(MeshLabel(index)));
     }
     return sheet;
 }
