@@ -3,7 +3,8 @@
 // statics, 50 items, 32 pages), written once per run, and the level opened
 // on an offscreen viewer with its scene and view, as the Level window opens
 // it. The overview camera frames the whole level; the inside path is 60
-// poses walking round the middle room of the grid.
+// poses walking round the middle room of the grid. The triangles a frame
+// hands the device, for a peer renderer, are view/DrawnTriangles.h's.
 #pragma once
 
 #include <cmath>
@@ -12,9 +13,9 @@
 #include <optional>
 #include <vector>
 
-#include "bench/BenchLevel.h"
 #include "geometry/OpenLevel.h"
 #include "level/trLevel.h"
+#include "level/writer/LevelWriter.h"
 #include "level/writer/RoomLevel.h"
 #include "model/ObjectModels.h"
 #include "scene/LevelScene.h"
@@ -25,10 +26,10 @@ namespace bench_rooms {
 
 constexpr int kInsidePoses = 60;
 
-inline const bench_level::WrittenLevel& TheRoomLevel() {
-    static const bench_level::WrittenLevel written =
-        bench_level::WriteBenchLevel("room level", MakeRoomLevel(RoomLevelShape{}));
-    return written;
+// The level file, written once per run.
+inline const TemporaryFile& TheRoomLevel() {
+    static const TemporaryFile file(WriteLevelFile(MakeRoomLevel(RoomLevelShape{})));
+    return file;
 }
 
 // The level file opened on a device as the Level window shows it. Members
@@ -39,7 +40,7 @@ struct OpenedRoomLevel {
         if (!viewer.device) {
             return;
         }
-        opened = OpenLevel(TheRoomLevel().file->c_str(), *level, viewer.device.get(), PageDepth::Bits32);
+        opened = OpenLevel(TheRoomLevel().c_str(), *level, viewer.device.get(), PageDepth::Bits32);
         if (!opened) {
             return;
         }

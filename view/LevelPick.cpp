@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "geometry/Axes.h"
 #include "level/Lista_Mesh.h"
 #include "render/dxBuffer.h"
 #include "scene/LevelScene.h"
+#include "view/DrawnTriangles.h"
 #include "view/LevelCamera.h"
 #include "view/LevelView.h"
 
@@ -96,29 +98,14 @@ void TryRoom(NearestHit& hits, const SceneRoom& room, uint32_t roomNumber) {
     }
 }
 
-D3DXVECTOR3 Placed(const TexturedVertex& record, const D3DXMATRIX& world) {
-    const D3DXVECTOR3 p(record.x, record.y, record.z);
-    D3DXVECTOR4 out;
-    D3DXVec3Transform(&out, &p, &world);
-    return {out.x, out.y, out.z};
-}
+D3DXVECTOR3 PositionOf(const LitVertex& corner) { return {corner.x, corner.y, corner.z}; }
 
-// The mesh's buffer as the device draws it: its built records polygon by
-// polygon, a quad's four as the strip (0, 1, 2) and (2, 1, 3).
+// The mesh's triangles as the device draws them.
 void TryInstance(NearestHit& hits, const dxBufferTextura& buffer, const D3DXMATRIX& world, const LevelPick& what) {
-    const auto* records = static_cast<const TexturedVertex*>(buffer.GetVertexData());
-    if (records == nullptr) {
-        return;
-    }
-    std::size_t next = 0;
-    for (int32_t i = 0; i < buffer.GetBuiltPolygonCount(); ++i) {
-        const int32_t flags = buffer.GetPolygonFlags(i);
-        const TexturedVertex* r = records + next;
-        hits.Try({Placed(r[0], world), Placed(r[1], world), Placed(r[2], world)}, flags, what);
-        if (flags & kPolygonQuad) {
-            hits.Try({Placed(r[2], world), Placed(r[1], world), Placed(r[3], world)}, flags, what);
-        }
-        next += (flags & kPolygonQuad) ? 4 : 3;
+    std::vector<DrawnTriangle> triangles;
+    AppendMeshTriangles(buffer, world, triangles);
+    for (const DrawnTriangle& t : triangles) {
+        hits.Try({PositionOf(t.corners[0]), PositionOf(t.corners[1]), PositionOf(t.corners[2])}, t.flags, what);
     }
 }
 

@@ -214,9 +214,16 @@ void LevelView::DrawRoom(uint32_t room, const LevelDrawOptions& options) {
     if (!drawing.buffer) {
         return;
     }
-    const bool fullBright = !options.roomLighting && colours == RoomColours::Lit;
-    device.SetVertexLight(fullBright ? dxDevice8::VertexLight::FullBright : dxDevice8::VertexLight::Modulate2x);
+    device.SetVertexLight(RoomVertexLight(room, options));
     device.DrawLitBuffer(drawing.buffer.get(), Identity());
+}
+
+// A tinted water room keeps its (possibly neutral) colours with the light
+// off, so that the tint still shows.
+dxDevice8::VertexLight LevelView::RoomVertexLight(uint32_t room, const LevelDrawOptions& options) const {
+    const bool fullBright =
+        !options.roomLighting && room < scene.rooms.size() && ColoursFor(scene.rooms[room], options) == RoomColours::Lit;
+    return fullBright ? dxDevice8::VertexLight::FullBright : dxDevice8::VertexLight::Modulate2x;
 }
 
 void LevelView::DrawInstance(const MeshInstance& instance) {

@@ -28,12 +28,12 @@
 #include <vector>
 
 #include "platform/d3d8/d3dx8.h"
+#include "render/dxDevice8.h"
 #include "view/LevelCamera.h"
 
 class Lista_Mesh;
 class ObjectLibrary;
 class dxBufferLuz;
-class dxDevice8;
 class trTextura;
 struct LevelScene;
 
@@ -93,6 +93,8 @@ public:
 
     // The room's lit buffer as last built; null for a room without faces.
     const dxBufferLuz* RoomBuffer(uint32_t room) const;
+    // How the room's texels take its vertex colours under the options.
+    dxDevice8::VertexLight RoomVertexLight(uint32_t room, const LevelDrawOptions& options) const;
     // Triangles a room's buffer or a mesh's buffer draws.
     uint64_t RoomTriangles(uint32_t room) const;
     uint64_t MeshTriangles(int32_t mesh) const;
