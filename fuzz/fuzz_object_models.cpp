@@ -4,8 +4,10 @@
 // them, and every moveable is posed and assembled from the mesh list in a
 // few frames of each of its animations (the first, the second, the last and
 // one past it), which reads every tree node, frame and rotation the viewer,
-// the tool and the export would. Damaged trees, offsets and counts must read
-// nothing outside the arrays.
+// the tool and the export would. The scene of the level is built from the
+// same library: rooms, statics and items placed, every index they hold
+// checked. Damaged trees, offsets, counts and indices must read nothing
+// outside the arrays.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -21,6 +23,7 @@
 #include "model/ObjectView.h"
 #include "model/Pose.h"
 #include "model/Skeleton.h"
+#include "scene/LevelScene.h"
 
 // As fuzz_level_data: allocations above 24 MiB are refused (std::bad_alloc).
 extern "C" const char* __asan_default_options() {
@@ -79,6 +82,19 @@ void PoseMoveable(const ObjectLibrary& library, const MoveableModel& model, cons
     }
 }
 
+// The scene, and each placed item's parts as a view would draw them, the
+// parts counted against the input's work like the poses above.
+void PlaceScene(const trLevel& level, const ObjectLibrary& library, uint64_t& workLeft) {
+    const LevelScene scene = BuildLevelScene(level, library);
+    for (const SceneItem& item : scene.items) {
+        const std::size_t parts = scene.posedMoveables[item.posed].parts.size();
+        if (parts + 1 > workLeft) return;
+        workLeft -= parts + 1;
+        for (std::size_t part = 0; part < parts; ++part) ItemPartMatrix(scene, item, part);
+    }
+    for (const SceneStatic& placed : scene.statics) PlacementMatrix(placed.placement);
+}
+
 void ReadObjects(const uint8_t* data, size_t size) {
     trLevel level{};
     SetLevelData(level, data, size);
@@ -90,6 +106,8 @@ void ReadObjects(const uint8_t* data, size_t size) {
         if (workLeft == 0) break;
         PoseMoveable(library, model, meshes.get(), workLeft);
     }
+    uint64_t placeWorkLeft = kPoseWorkPerInput;
+    PlaceScene(level, library, placeWorkLeft);
     if (meshes) {
         for (const StaticModel& model : library.Statics()) MeshVertices(*meshes, model.mesh);
     }

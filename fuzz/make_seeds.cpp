@@ -2,7 +2,8 @@
 // directory given: the seed corpus of fuzz_load_level (small levels, whole
 // and damaged), its kept regressions (--regressions), the level-data
 // blocks of both for fuzz_level_data (--level-data), or level-data blocks of
-// levels with objects, whole and damaged, for fuzz_object_models (--objects).
+// levels with objects and with rooms, whole and damaged, for
+// fuzz_object_models (--objects).
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "level/writer/AnimationRecords.h"
 #include "level/writer/LevelWriter.h"
 #include "level/writer/ObjectRecords.h"
+#include "level/writer/RoomLevel.h"
 
 namespace {
 
@@ -234,9 +236,47 @@ Named ObjectLevels() {
     return levels;
 }
 
+// Puts a little-endian 16-bit value at byte `at` of the first record of
+// the first room whose array holds one.
+void PatchFirstRoomRecord(LevelDescription& level, std::vector<uint8_t> RoomDescription::*array, std::size_t at,
+                          uint16_t value) {
+    for (RoomDescription& room : level.rooms) {
+        std::vector<uint8_t>& records = room.*array;
+        if (records.size() >= at + 2) {
+            records[at] = static_cast<uint8_t>(value);
+            records[at + 1] = static_cast<uint8_t>(value >> 8);
+            return;
+        }
+    }
+}
+
+// A few rooms with statics, items and portals: whole, with every kind of
+// bad index the scene checks, and with a room's numDataWords wrong.
+Named RoomLevels() {
+    const RoomLevelShape shape{.seed = 3, .rooms = 4, .roomTriangles = 160, .statics = 5, .items = 3, .pages = 1};
+    Named levels;
+    levels.emplace_back("rooms", MakeRoomLevel(shape));
+    LevelDescription bad = MakeRoomLevel(shape);
+    PatchFirstRoomRecord(bad, &RoomDescription::rectangles, 0, 0x7FFF);  // a corner
+    PatchFirstRoomRecord(bad, &RoomDescription::triangles, 6, 0xFFFF);   // the texture word
+    PatchFirstRoomRecord(bad, &RoomDescription::statics, 18, 999);       // the objectID
+    PatchFirstRoomRecord(bad, &RoomDescription::portals, 0, 0xFFF0);     // the adjoining room
+    bad.rooms[0].alternateRoom = 50;
+    bad.rooms[1].alternateRoom = 1;
+    bad.items[2] = 0x7F;  // the room of item 0
+    bad.items[24] = 0xFB;  // the objectID of item 1: -5
+    bad.items[25] = 0xFF;
+    levels.emplace_back("rooms-bad-indices", bad);
+    LevelDescription words = MakeRoomLevel(shape);
+    words.rooms[2].numDataWords = 1;
+    levels.emplace_back("rooms-data-words-wrong", words);
+    return levels;
+}
+
 NamedBytes ObjectBlocks() {
     NamedBytes blocks;
     for (const auto& [name, level] : ObjectLevels()) blocks.emplace_back(name, EncodeLevelData(level));
+    for (const auto& [name, level] : RoomLevels()) blocks.emplace_back(name, EncodeLevelData(level));
     return blocks;
 }
 

@@ -14,6 +14,8 @@ std::string WhatWasCut(const LevelDamage& damage) {
             return "level data ends in the " + damage.where;
         case DamageKind::MeshRecordDropped:
             return damage.where + " does not fit in the mesh data and is dropped";
+        case DamageKind::RoomDataWords:
+            return damage.where + " does not hold the data words it declares";
     }
     return "unknown damage in " + damage.where;
 }
@@ -40,6 +42,8 @@ const char* DamageKindName(DamageKind kind) {
             return "levelDataEnds";
         case DamageKind::MeshRecordDropped:
             return "meshRecordDropped";
+        case DamageKind::RoomDataWords:
+            return "roomDataWords";
     }
     return "unknown";
 }

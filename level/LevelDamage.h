@@ -23,6 +23,10 @@ enum class DamageKind {
     // where: the dropped mesh, e.g. "mesh 176". The last mesh record does not
     // fit into the mesh data and is not listed.
     MeshRecordDropped,
+    // where: the room, e.g. "room 3". Its numDataWords differs from the
+    // 16-bit words it holds from numVertices to the end of its sprites; the
+    // walk reads the room by its counts all the same.
+    RoomDataWords,
 };
 
 struct LevelDamage {

@@ -19,9 +19,11 @@ namespace {
 
 bool Exhausted(const ByteCursor& cursor) { return cursor.offset > cursor.size; }
 
-// Notes the first part of the walk in which the block ran out: the first
-// refused read leaves the cursor exhausted for good (or the block has no
-// data at all), so checking after each part finds it.
+// Notes what the walk finds damaged, in the order found: rooms whose
+// numDataWords does not match what they hold, and the first part of the
+// walk in which the block ran out (the first refused read leaves the cursor
+// exhausted for good, or the block has no data at all, so checking after
+// each part finds it).
 class Walk {
 public:
     explicit Walk(const ByteCursor& cursor) : cursor(cursor) {}
@@ -34,25 +36,26 @@ public:
     }
 
     void Note(const std::string& name, uint32_t start) {
-        if (!ranOutIn && (cursor.data == nullptr || Exhausted(cursor))) {
-            ranOutIn = name;
-            ranOutStart = start;
+        if (!ranOut && (cursor.data == nullptr || Exhausted(cursor))) {
+            ranOut = true;
+            found.push_back({DamageKind::LevelDataEnds, name,
+                             "a block of " + std::to_string(cursor.size) + " bytes, this part from byte " +
+                                 std::to_string(start)});
         }
     }
 
-    std::optional<LevelDamage> Damage() const {
-        if (!ranOutIn) {
-            return std::nullopt;
-        }
-        return LevelDamage{DamageKind::LevelDataEnds, *ranOutIn,
-                           "a block of " + std::to_string(cursor.size) + " bytes, this part from byte " +
-                               std::to_string(ranOutStart)};
+    void NoteRoomDataWords(std::size_t room, uint32_t declared, uint32_t held) {
+        found.push_back({DamageKind::RoomDataWords, "room " + std::to_string(room),
+                         "numDataWords is " + std::to_string(declared) + "; from numVertices to the end of the "
+                         "sprites it holds " + std::to_string(held)});
     }
+
+    const std::vector<LevelDamage>& Found() const { return found; }
 
 private:
     const ByteCursor& cursor;
-    std::optional<std::string> ranOutIn;
-    uint32_t ranOutStart = 0;
+    bool ranOut = false;
+    std::vector<LevelDamage> found;
 };
 
 template <typename Field>
@@ -147,13 +150,21 @@ void ReadUnsignedCountedArray(OwnedBytes& array, uint16_t& count, uint32_t recor
     }
 }
 
-void ReadRoom(trRoom& room, ByteCursor& cursor) {
+// Reads one room. Returns the 16-bit words its numDataWords counts (from
+// numVertices to the end of the sprites), nullopt when the block ran out
+// before their end.
+std::optional<uint32_t> ReadRoom(trRoom& room, ByteCursor& cursor) {
     ReadField(room.info, cursor);
     ReadField(room.numDataWords, cursor);
+    const uint32_t dataStart = cursor.offset;
     ReadSignedCountedArray(room.vertices, room.numVertices, RecordSize::RoomVertex, cursor);
     ReadSignedCountedArray(room.rectangles, room.numRectangles, RecordSize::RoomRectangle, cursor);
     ReadSignedCountedArray(room.triangles, room.numTriangles, RecordSize::RoomTriangle, cursor);
     ReadSignedCountedArray(room.sprites, room.numSprites, RecordSize::RoomSprite, cursor);
+    std::optional<uint32_t> dataWords;
+    if (cursor.data != nullptr && !Exhausted(cursor)) {
+        dataWords = (cursor.offset - dataStart) / 2;
+    }
     ReadUnsignedCountedArray(room.portals, room.numPortals, RecordSize::RoomPortal, cursor);
     ReadField(room.numZSectors, cursor);
     ReadField(room.numXSectors, cursor);
@@ -170,6 +181,7 @@ void ReadRoom(trRoom& room, ByteCursor& cursor) {
         room.reverbInfo = tail[1];
         room.alternateGroup = tail[2];
     }
+    return dataWords;
 }
 
 void ReadRooms(trLevel& level, ByteCursor& cursor, Walk& walk) {
@@ -180,7 +192,10 @@ void ReadRooms(trLevel& level, ByteCursor& cursor, Walk& walk) {
     level.rooms = std::vector<trRoom>(level.numRooms);
     for (std::size_t i = 0; i < level.rooms.size(); ++i) {
         const uint32_t start = cursor.offset;
-        ReadRoom(level.rooms[i], cursor);
+        const std::optional<uint32_t> dataWords = ReadRoom(level.rooms[i], cursor);
+        if (dataWords && *dataWords != level.rooms[i].numDataWords) {
+            walk.NoteRoomDataWords(i, level.rooms[i].numDataWords, *dataWords);
+        }
         walk.Note("room " + std::to_string(i), start);
     }
 }
@@ -263,19 +278,23 @@ void ReadSoundMap(trLevel& level, const ByteCursor& atDemoData, ByteCursor& curs
 }
 
 bool IsWalkDamage(const LevelDamage& damage) {
-    return damage.kind == DamageKind::LevelDataEnds || damage.kind == DamageKind::MeshRecordDropped;
+    return damage.kind == DamageKind::LevelDataEnds || damage.kind == DamageKind::MeshRecordDropped ||
+           damage.kind == DamageKind::RoomDataWords;
 }
 
 // Replaces what an earlier parse of the record noted with what this one
-// found: where the block ran out, and a last mesh record that the mesh list
-// will drop. A block left with no bytes by the container is already noted.
+// found: rooms that do not hold their numDataWords, where the block ran
+// out, and a last mesh record that the mesh list will drop. A block left
+// with no bytes by the container is already noted.
 void NoteWalkDamage(trLevel& level, const Walk& walk) {
     std::erase_if(level.damage, IsWalkDamage);
     const bool noBlock = std::any_of(level.damage.begin(), level.damage.end(), [](const LevelDamage& damage) {
         return damage.kind == DamageKind::NoLevelData;
     });
-    if (std::optional<LevelDamage> ranOut = walk.Damage(); ranOut && !noBlock) {
-        level.damage.push_back(*ranOut);
+    for (const LevelDamage& found : walk.Found()) {
+        if (found.kind != DamageKind::LevelDataEnds || !noBlock) {
+            level.damage.push_back(found);
+        }
     }
     const auto meshBytes =
         static_cast<uint32_t>(std::min<std::size_t>(level.meshDataBytes, level.meshData.byteCount()));

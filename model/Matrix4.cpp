@@ -9,13 +9,13 @@ Matrix4::Matrix4() {
     }
 }
 
-SineCosine SinCosOfSteps(uint32_t steps) {
-    constexpr uint32_t kQuarter = kAngleStepsPerTurn / 4;
-    const uint32_t turned = steps % kAngleStepsPerTurn;
-    const double angle = (turned % kQuarter) * (2.0 * std::numbers::pi / kAngleStepsPerTurn);
-    const double s = turned % kQuarter == 0 ? 0.0 : std::sin(angle);
-    const double c = turned % kQuarter == 0 ? 1.0 : std::cos(angle);
-    switch (turned / kQuarter) {
+SineCosine SinCosOfSteps(uint32_t steps, uint32_t stepsPerTurn) {
+    const uint32_t quarter = stepsPerTurn / 4;
+    const uint32_t turned = steps % stepsPerTurn;
+    const double angle = (turned % quarter) * (2.0 * std::numbers::pi / stepsPerTurn);
+    const double s = turned % quarter == 0 ? 0.0 : std::sin(angle);
+    const double c = turned % quarter == 0 ? 1.0 : std::cos(angle);
+    switch (turned / quarter) {
         case 0: return {s, c};
         case 1: return {c, -s};
         case 2: return {-s, -c};
@@ -35,8 +35,8 @@ namespace {
 
 // A rotation by steps in the plane of axes `from` and `to`, turning `from`
 // towards `to`.
-Matrix4 PlaneRotation(int from, int to, uint32_t steps) {
-    const auto [s, c] = SinCosOfSteps(steps);
+Matrix4 PlaneRotation(int from, int to, uint32_t steps, uint32_t stepsPerTurn = kAngleStepsPerTurn) {
+    const auto [s, c] = SinCosOfSteps(steps, stepsPerTurn);
     Matrix4 r;
     r.At(from, from) = c;
     r.At(from, to) = -s;
@@ -49,7 +49,7 @@ Matrix4 PlaneRotation(int from, int to, uint32_t steps) {
 
 Matrix4 Matrix4::RotationX(uint32_t steps) { return PlaneRotation(1, 2, steps); }
 
-Matrix4 Matrix4::RotationY(uint32_t steps) { return PlaneRotation(2, 0, steps); }
+Matrix4 Matrix4::RotationY(uint32_t steps, uint32_t stepsPerTurn) { return PlaneRotation(2, 0, steps, stepsPerTurn); }
 
 Matrix4 Matrix4::RotationZ(uint32_t steps) { return PlaneRotation(0, 1, steps); }
 

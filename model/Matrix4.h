@@ -1,9 +1,10 @@
 // 4 x 4 transforms in double precision for posing objects, acting on column
 // vectors (p' = M p), so a product A * B applies B first.
 //
-// Angles are in 4,096 steps per turn. Sine and cosine are reduced to the
-// first quadrant on the integer step, so quarter turns are exact and posed
-// integer positions stay exact through them.
+// Angles are in 4,096 steps per turn unless another count of steps per turn
+// (a multiple of 4) is given. Sine and cosine are reduced to the first
+// quadrant on the integer step, so quarter turns are exact and posed integer
+// positions stay exact through them.
 #pragma once
 
 #include <array>
@@ -21,7 +22,7 @@ public:
     static Matrix4 Translation(double x, double y, double z);
     // Right-handed turns about one axis of the level's own frame.
     static Matrix4 RotationX(uint32_t steps);
-    static Matrix4 RotationY(uint32_t steps);
+    static Matrix4 RotationY(uint32_t steps, uint32_t stepsPerTurn = kAngleStepsPerTurn);
     static Matrix4 RotationZ(uint32_t steps);
 
     Matrix4 operator*(const Matrix4& right) const;
@@ -40,4 +41,4 @@ struct SineCosine {
     double sine;
     double cosine;
 };
-SineCosine SinCosOfSteps(uint32_t steps);
+SineCosine SinCosOfSteps(uint32_t steps, uint32_t stepsPerTurn = kAngleStepsPerTurn);

@@ -88,7 +88,7 @@ void PutRoom(ByteWriter& out, const RoomDescription& room) {
         return CountOr(room.countOverrides, key, bytes / recordSize);
     };
     out.PutBytes(room.info);
-    out.Put32(room.numDataWords);
+    out.Put32(RoomDataWords(room));
     out.Put16(count(RoomCount::Vertices, room.vertices.size(), RecordSize::RoomVertex));
     out.PutBytes(room.vertices);
     out.Put16(count(RoomCount::Rectangles, room.rectangles.size(), RecordSize::RoomRectangle));
@@ -261,6 +261,13 @@ std::array<EncodedChunk, 4> EncodeChunks(const LevelDescription& level) {
 }
 
 }  // namespace
+
+uint32_t RoomDataWords(const RoomDescription& room) {
+    constexpr std::size_t kCountBytes = 4 * 2;
+    const std::size_t bytes =
+        kCountBytes + room.vertices.size() + room.rectangles.size() + room.triangles.size() + room.sprites.size();
+    return room.numDataWords.value_or(static_cast<uint32_t>(bytes / 2));
+}
 
 std::vector<uint8_t> EncodeMeshRecord(const MeshDescription& mesh) {
     ByteWriter out;

@@ -81,10 +81,13 @@ enum class RoomCount { Vertices, Rectangles, Triangles, Sprites, Portals, ZSecto
 // Record arrays are raw bytes; the count written is bytes / record size
 // (vertices 12, rectangles 10, triangles 8, sprites 4, portals 32, sectors 8,
 // lights 46, statics 20). Sectors are written as given: numZSectors *
-// numXSectors * 8 bytes is a consistent room.
+// numXSectors * 8 bytes is a consistent room. RoomRecords.h encodes the
+// arrays from typed descriptions.
 struct RoomDescription {
     std::array<uint8_t, 16> info{};
-    uint32_t numDataWords = 0;
+    // Written in place of the derived count: the 16-bit words from
+    // numVertices to the end of the sprites, as written (RoomDataWords).
+    std::optional<uint32_t> numDataWords;
     std::vector<uint8_t> vertices;
     std::vector<uint8_t> rectangles;
     std::vector<uint8_t> triangles;
@@ -106,6 +109,10 @@ struct RoomDescription {
     // XSectors replace the two fields above).
     std::map<RoomCount, uint16_t> countOverrides;
 };
+
+// The numDataWords written for the room: its override, or the words from
+// numVertices to the end of the sprites (the four counts and their arrays).
+uint32_t RoomDataWords(const RoomDescription& room);
 
 // ---- Object textures --------------------------------------------------------
 

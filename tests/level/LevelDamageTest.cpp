@@ -2,6 +2,7 @@
 // is reported damaged when, and only when, something was cut.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "level/Lista_Mesh.h"
@@ -182,6 +183,62 @@ TEST(LevelDamageTest, MeshRecordThatDoesNotFitIsNamed) {
     ASSERT_EQ(ParseMeshes(level.meshData.bytes(), level.meshDataBytes, parsed), 1);
     std::unique_ptr<Lista_Mesh> list(parsed);
     EXPECT_EQ(list->GetCount(), 1);
+}
+
+// A room whose numDataWords is not what it holds is named, in the order
+// found, and the walk reads everything by the counts as before.
+TEST(LevelDamageTest, RoomThatDoesNotHoldItsDataWordsIsNamedAndTheWalkGoesOn) {
+    const LevelDescription whole = ThreeMeshLevel();
+    const uint32_t held = RoomDataWords(whole.rooms[1]);
+    const struct {
+        const char* name;
+        std::optional<uint32_t> room0;
+        std::optional<uint32_t> room1;
+        bool cutInTheObjectTextures;
+        std::vector<std::pair<DamageKind, std::string>> expected;
+    } kCases[] = {
+        {"one word too many", std::nullopt, held + 1, false, {{DamageKind::RoomDataWords, "room 1"}}},
+        {"one word too few", std::nullopt, held - 1, false, {{DamageKind::RoomDataWords, "room 1"}}},
+        {"zero", std::nullopt, 0u, false, {{DamageKind::RoomDataWords, "room 1"}}},
+        {"both rooms, then a cut", 0xFFFFFFFFu, 7u, true,
+         {{DamageKind::RoomDataWords, "room 0"},
+          {DamageKind::RoomDataWords, "room 1"},
+          {DamageKind::LevelDataEnds, "object textures"}}},
+    };
+    const std::vector<uint8_t> wholeBlock = EncodeLevelData(whole);
+    const auto wholeLevel = ParseBlock(wholeBlock);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        LevelDescription description = whole;
+        description.rooms[0].numDataWords = c.room0;
+        description.rooms[1].numDataWords = c.room1;
+        if (c.cutInTheObjectTextures) {
+            description.levelDataCut = wholeBlock.size() - 900;
+        }
+        trLevel level{};
+        ASSERT_EQ(LoadImageInto(level, WriteLevelFile(description)), 1);
+        ASSERT_EQ(level.damage.size(), c.expected.size()) << Listed(level.damage);
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(level.damage[i].kind, c.expected[i].first) << Listed(level.damage);
+            EXPECT_EQ(level.damage[i].where, c.expected[i].second) << Listed(level.damage);
+        }
+        EXPECT_EQ(level.rooms[1].numDataWords, c.room1.value());
+        EXPECT_EQ(BytesOf(level.rooms[1].statics), whole.rooms[1].statics);
+        EXPECT_EQ(BytesOf(level.meshData), BytesOf(wholeLevel->meshData));
+        if (!c.cutInTheObjectTextures) {
+            EXPECT_EQ(BytesOf(level.items), whole.items);
+            EXPECT_EQ(level.numSampleIndices, wholeLevel->numSampleIndices);
+        }
+    }
+    LevelDescription description = whole;
+    description.rooms[1].numDataWords = held + 1;
+    trLevel level{};
+    LoadImageInto(level, WriteLevelFile(description));
+    ASSERT_EQ(level.damage.size(), 1u);
+    EXPECT_EQ(DamageText(level.damage[0]), "damaged: room 1 does not hold the data words it declares (numDataWords is " +
+                                               std::to_string(held + 1) + "; from numVertices to the end of the "
+                                               "sprites it holds " + std::to_string(held) + ")");
+    EXPECT_STREQ(DamageKindName(level.damage[0].kind), "roomDataWords");
 }
 
 // Damage belongs to one load: the next load replaces it, a path that

@@ -69,7 +69,6 @@ inline std::unique_ptr<trLevel> LoadImage(const std::vector<uint8_t>& image) {
 inline RoomDescription MakeFullRoom(uint8_t seed) {
     RoomDescription room;
     for (std::size_t i = 0; i < room.info.size(); ++i) room.info[i] = static_cast<uint8_t>(seed + i);
-    room.numDataWords = 0x01020300u + seed;
     room.vertices = PatternBytes(3, RecordSize::RoomVertex, seed);
     room.rectangles = PatternBytes(2, RecordSize::RoomRectangle, seed + 1);
     room.triangles = PatternBytes(2, RecordSize::RoomTriangle, seed + 2);

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "level/writer/LevelWriter.h"
+#include "level/writer/RoomRecords.h"
 
 namespace {
 
@@ -65,6 +66,46 @@ TEST(LevelWriterTest, MeshRecordFieldOrder) {
                                            0xFB, 0xFF,                                      // Q overridden
                                            1, 0, 8, 0, 9, 0, 10, 0, 11, 0, 12, 0};          // T, triangle
     EXPECT_EQ(r, expected);
+}
+
+// Every room record and the item in the byte order of the format, and a
+// room's numDataWords counting its four counts and their arrays.
+TEST(LevelWriterTest, RoomRecordFieldOrder) {
+    EXPECT_EQ(EncodeRoomInfo({.x = 0x01020304, .z = -2, .yBottom = 5, .yTop = -6}),
+              (std::array<uint8_t, 16>{4, 3, 2, 1, 0xFE, 0xFF, 0xFF, 0xFF, 5, 0, 0, 0, 0xFA, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(EncodeRoomVertices({{{1, -2, 3}, 4, 5, RoomColour(31, 1, 16)}}),
+              (std::vector<uint8_t>{1, 0, 0xFE, 0xFF, 3, 0, 4, 0, 5, 0, 0x30, 0x7C}));
+    EXPECT_EQ(EncodeRoomRectangles({{{1, 2, 3, 4}, 0x0105, true}}),
+              (std::vector<uint8_t>{1, 0, 2, 0, 3, 0, 4, 0, 0x05, 0x81}));
+    EXPECT_EQ(EncodeRoomTriangles({{{1, 2, 3}, 0x8007, false}}), (std::vector<uint8_t>{1, 0, 2, 0, 3, 0, 7, 0}));
+    EXPECT_EQ(EncodePortals({{9, {0, -1, 0}, {{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, -12}}}}}),
+              (std::vector<uint8_t>{9, 0, 0, 0, 0xFF, 0xFF, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0,
+                                    5, 0, 6, 0, 7, 0, 8, 0, 9, 0, 10, 0, 11, 0, 0xF4, 0xFF}));
+    EXPECT_EQ(EncodeRoomStatics({{.x = 1, .y = -1, .z = 0x10000, .rotation = 0x4000, .intensity1 = 2,
+                                  .intensity2 = 3, .objectID = 0x0102}}),
+              (std::vector<uint8_t>{1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 1, 0, 0, 0x40, 2, 0, 3, 0, 2, 1}));
+    EXPECT_EQ(EncodeItems({{.objectID = -1, .room = 2, .x = 3, .y = -4, .z = 5, .angle = -0x4000, .intensity = 6,
+                            .ocb = 7, .flags = 0x3E00}}),
+              (std::vector<uint8_t>{0xFF, 0xFF, 2, 0, 3, 0, 0, 0, 0xFC, 0xFF, 0xFF, 0xFF,
+                                    5, 0, 0, 0, 0, 0xC0, 6, 0, 7, 0, 0, 0x3E}));
+
+    RoomGeometryDescription geometry;
+    geometry.vertices.resize(3);
+    geometry.rectangles.resize(2);
+    geometry.triangles.resize(1);
+    geometry.alternateRoom = 4;
+    geometry.water = true;
+    RoomDescription room = EncodeRoom(geometry);
+    room.sprites = PatternBytes(1, RecordSize::RoomSprite, 1);
+    EXPECT_EQ(RoomDataWords(room), 4 + 3 * 6 + 2 * 5 + 1 * 4 + 1 * 2);
+    EXPECT_EQ(room.roomFlags, 1);
+    EXPECT_EQ(room.alternateRoom, 4);
+    LevelDescription level;
+    level.rooms = {room};
+    const std::vector<uint8_t> block = EncodeLevelData(level);
+    EXPECT_EQ(Le32(block, 4 + 2 + 16), RoomDataWords(room));
+    room.numDataWords = 7;
+    EXPECT_EQ(RoomDataWords(room), 7u);
 }
 
 TEST(LevelWriterTest, ContainerLayout) {

@@ -28,7 +28,7 @@ void ExpectObjectTexture(const trObjectTexture& t, const ObjectTextureDescriptio
 
 void ExpectRoomMatches(const trRoom& room, const RoomDescription& d) {
     EXPECT_EQ(std::memcmp(room.info, d.info.data(), 16), 0);
-    EXPECT_EQ(room.numDataWords, d.numDataWords);
+    EXPECT_EQ(room.numDataWords, RoomDataWords(d));
     EXPECT_EQ(room.numVertices, static_cast<int16_t>(d.vertices.size() / RecordSize::RoomVertex));
     EXPECT_EQ(room.numRectangles, static_cast<int16_t>(d.rectangles.size() / RecordSize::RoomRectangle));
     EXPECT_EQ(room.numTriangles, static_cast<int16_t>(d.triangles.size() / RecordSize::RoomTriangle));

@@ -163,7 +163,7 @@ void ExpectRoomArray(const OwnedBytes& array, const std::vector<uint8_t>& writte
 
 void ExpectRoom(const trRoom& room, const RoomDescription& d) {
     EXPECT_EQ(std::memcmp(room.info, d.info.data(), 16), 0);
-    EXPECT_EQ(room.numDataWords, d.numDataWords);
+    EXPECT_EQ(room.numDataWords, RoomDataWords(d));
     ExpectRoomArray(room.vertices, d.vertices, false, "vertices");
     ExpectRoomArray(room.rectangles, d.rectangles, false, "rectangles");
     ExpectRoomArray(room.triangles, d.triangles, false, "triangles");

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <nlohmann/json.hpp>
 
+#include "tests/scene/SceneTestSupport.h"
 #include "tests/tools/ToolTestSupport.h"
 
 namespace {
@@ -63,6 +64,37 @@ TEST(DemoLevelTest, TheSignpostTurnsBesideTwoStatics) {
         ASSERT_FALSE(frames.back().isNull());
     }
     EXPECT_NE(frames[0], frames[1]) << "a quarter turn of the sign shows";
+}
+
+// Two rooms side by side, the crate and the ball standing in the first and
+// the signpost placed in the second, with nothing left out.
+TEST(DemoLevelTest, TwoRoomsHoldTheStaticsAndTheSignpost) {
+    ScratchDirectory scratch;
+    const std::string demo = scratch.File("demo.tr4");
+    ASSERT_EQ(RunProgram(TR4DEMO_PATH, {demo}).exitCode, 0);
+    const ToolRun rooms = RunTr4mesh({"rooms", demo, "--json"});
+    ASSERT_EQ(rooms.exitCode, 0) << rooms.err;
+    const nlohmann::json report = nlohmann::json::parse(rooms.out);
+    ASSERT_EQ(report["rooms"].size(), 2u) << rooms.out;
+    EXPECT_EQ(report["rooms"][0]["statics"], 2);
+    EXPECT_EQ(report["rooms"][1]["statics"], 0);
+    EXPECT_EQ(report["rooms"][1]["doubleSided"], 1);
+    for (const nlohmann::json& room : report["rooms"]) {
+        EXPECT_GT(room["rectangles"].get<int>(), 0);
+        EXPECT_GT(room["triangles"].get<int>(), 0);
+    }
+    ASSERT_EQ(report["items"].size(), 1u);
+    EXPECT_EQ(report["items"][0]["objectID"], 1);
+    EXPECT_EQ(report["items"][0]["room"], 1);
+    for (const auto& [kind, count] : report["skipped"].items()) {
+        EXPECT_EQ(count, 0) << kind;
+    }
+    // Every single-sided face shows its front to the inside of its room.
+    const std::string bytes = ReadWholeFile(demo);
+    const BuiltScene built(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    for (const SceneRoom& room : built.scene.rooms) {
+        EXPECT_EQ(FacesTurnedAway(room, RoomMiddle(room)), 0u);
+    }
 }
 
 TEST(DemoLevelTest, WithoutAnOutputPathItFails) {

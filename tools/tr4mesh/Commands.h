@@ -86,3 +86,15 @@ struct SheetOptions {
 
 int RunSheet(const SheetOptions& options);
 int RunObjectExport(const ExportOptionsCli& options);
+
+struct RoomsOptions {
+    std::string file;
+    bool json = false;
+};
+
+namespace CLI {
+class App;
+}
+// Adds the rooms command and its options to app.
+void AddRooms(CLI::App& app, RoomsOptions& options);
+int RunRooms(const RoomsOptions& options);

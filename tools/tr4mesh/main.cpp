@@ -6,6 +6,7 @@
 //   tr4mesh render FILE --level [--room N] [--top] --out PNG [--size WxH] [--16bit]
 //   tr4mesh objects FILE [--json]
 //   tr4mesh sheet FILE --out PNG [--columns C] [--cell WxH]
+//   tr4mesh rooms FILE [--json]
 //   tr4mesh export FILE (--mesh N ... | --all | --object ID ... | --all-objects) --out PATH
 //                  [--format glb|gltf|obj] [--atlas] [--scale S]
 #include <charconv>
@@ -183,6 +184,8 @@ int main(int argc, char** argv) {
     SheetOptions sheet;
     std::string cell;
     AddSheet(app, sheet, cell);
+    RoomsOptions rooms;
+    AddRooms(app, rooms);
 
     DropRuntimeDirWarning();
     try {
@@ -193,7 +196,8 @@ int main(int argc, char** argv) {
         return Fail(std::string(error.what()) + " (run tr4mesh --help)", kExitUsage);
     }
     if (app.get_subcommands().empty()) {
-        return Fail("a command is required: info, render, objects, export or sheet (run tr4mesh --help)", kExitUsage);
+        return Fail("a command is required: info, render, objects, export, sheet or rooms (run tr4mesh --help)",
+                    kExitUsage);
     }
     if (app.got_subcommand("export") && !exportOptions.all && exportOptions.meshes.empty() &&
         !exportOptions.allObjects && exportOptions.objects.empty()) {
@@ -207,6 +211,9 @@ int main(int argc, char** argv) {
         }
         if (app.got_subcommand("objects")) {
             return RunObjects(objects);
+        }
+        if (app.got_subcommand("rooms")) {
+            return RunRooms(rooms);
         }
         if (app.got_subcommand("sheet")) {
             if (!cell.empty()) {
@@ -230,6 +237,7 @@ int main(int argc, char** argv) {
                                   : app.got_subcommand("objects") ? objects.file
                                   : app.got_subcommand("export")  ? exportOptions.file
                                   : app.got_subcommand("sheet")   ? sheet.file
+                                  : app.got_subcommand("rooms")   ? rooms.file
                                                                   : render.file;
         return Fail("out of memory reading " + file + ": it declares more data than can be held", kExitFailure);
     } catch (const std::exception& error) {
