@@ -3,7 +3,6 @@
 // is left out.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <numbers>
 
 #include "geometry/Axes.h"
@@ -128,8 +127,10 @@ TEST(RoomCulling, FromOutsideRoomsOutsideTheViewAreLeftOut) {
 
 // The seeded many-room level: nine rooms of 4096 on a grid with doorways
 // between neighbours. From inside, culling leaves rooms out, but never one
-// that shows: every pixel's nearest face (the ray test, with nothing
-// culled) is in a room that is drawn.
+// that shows: at every pixel the nearest face of the culled frame (the ray
+// test) is as near as that of the whole level. Depths rather than rooms
+// are compared because neighbouring rooms' walls lie in one plane, and a
+// double-sided one ties with the wall in front of it.
 TEST(RoomCulling, NoRoomThatShowsIsLeftOut) {
     RoomLevelShape shape;
     shape.rooms = 9;
@@ -157,15 +158,18 @@ TEST(RoomCulling, NoRoomThatShowsIsLeftOut) {
         camera.target = pose.target;
         camera.aspect = 1.5f;
         camera.zFar = 20000.0f;
-        const Rooms drawn = viewed.view->Plan(camera, {}).rooms;
-        leftOut += viewed.scene.defaultRooms.size() - drawn.size();
+        leftOut += viewed.scene.defaultRooms.size() - viewed.view->Plan(camera, {}).rooms.size();
         for (int y = 0; y < kHeight; ++y) {
             for (int x = 0; x < kWidth; ++x) {
-                const std::optional<LevelPick> shown =
+                const std::optional<LevelPick> whole =
                     PickAt(*viewed.view, camera, {.culling = false}, x + 0.5f, y + 0.5f, kWidth, kHeight);
-                if (shown) {
-                    EXPECT_TRUE(std::binary_search(drawn.begin(), drawn.end(), shown->room))
-                        << pose.pose << ": room " << shown->room << " shows at " << x << "," << y;
+                const std::optional<LevelPick> culled =
+                    PickAt(*viewed.view, camera, {}, x + 0.5f, y + 0.5f, kWidth, kHeight);
+                ASSERT_EQ(culled.has_value(), whole.has_value()) << pose.pose << " at " << x << "," << y;
+                if (whole) {
+                    EXPECT_NEAR(culled->depth, whole->depth, 1e-3f * whole->depth)
+                        << pose.pose << ": room " << whole->room << " face " << whole->face << " shows at " << x
+                        << "," << y << " but room " << culled->room << " face " << culled->face << " is drawn";
                 }
             }
         }
