@@ -4,6 +4,8 @@
 // the way their texels take the vertex colour. For another renderer to draw
 // the identical triangles (a benchmark peer), and for picking.
 //
+// Damaged input: a room or mesh without a built buffer gives no triangles.
+//
 // Ownership: the pages are the view's, valid while its page set lives.
 //
 // Threads: as the view's.
