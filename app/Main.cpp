@@ -2,10 +2,13 @@
 
 #include "app/TargetPanel.h"
 
+#include <QMenu>
+
 #include <cstdint>
 #include <string>
 #include <utility>
 
+#include "app/LoadedLevel.h"
 #include "app/ObjectsForm.h"
 #include "app/OpenRequests.h"
 #include "app/RecentLevels.h"
@@ -31,6 +34,7 @@ std::unique_ptr<Lista_Mesh> meshList;
 trMesh* currentMesh = nullptr;
 dxBufferTextura* currentBuffer = nullptr;
 float spinAngle = 0.0f;
+LoadedLevel loadedLevel(level, textures, meshList);
 
 namespace {
 
@@ -64,11 +68,23 @@ bool LoadLevelInto(const std::string& fileName, trLevel& target, const StepProgr
     return true;
 }
 
+// Announces the texture depth before the pages of that depth are made.
+void AnnounceDepth(PageDepth depth) {
+    MessageBoxA(nullptr, depth == PageDepth::Bits16 ? "Se renderiza con 16 bits" : "Se renderiza con 32 bits", "",
+                MB_OK);
+}
+
 }  // namespace
 
 TForm1::TForm1() {
     CreateControls();
-    targetPanel = std::make_unique<TargetPanel>(*this);
+    targetPanel =
+        std::make_unique<TargetPanel>(loadedLevel, TargetControls{*ListBox1, *ListBox4, *ListBox3, *ProgressBar2});
+    // Before the separator that precedes "Exit".
+    if (auto* menu = File1->menu<QMenu*>()) {
+        menu->insertAction(N1, targetPanel->ExportTarget1);
+        menu->insertAction(N1, targetPanel->CancelExport1);
+    }
 }
 
 TForm1::~TForm1() {
@@ -167,9 +183,6 @@ void TForm1::OpenNamedSource(const std::string& fileName) {
         OpenProgress progress([this](int percent) { ShowProgress(percent); });
         const bool opened = OpenSource(fileName, progress);
         progress.Finish();
-        if (objectsForm) {
-            objectsForm->ShowLevel(meshList ? &level : nullptr);
-        }
         if (opened) {
             recentLevels->Opened(fileName);
         }
@@ -194,64 +207,42 @@ void TForm1::FormDropFiles(TObject*, const std::vector<std::string>& Files) {
 // without mesh data) the window shows an empty source: caption "Meshes: 0",
 // no entries, no notice and no texture pages.
 //
-// The new list is published in meshList only once its buffers are built:
-// while the notice is up, frames and clicks find no list and no selection.
+// The level is shown (meshList set) only once its buffers are built: while
+// the notice is up, frames and clicks find no list and no selection.
 bool TForm1::OpenSource(const std::string& fileName, OpenProgress& progress) {
     DropSource();
     const bool loaded = LoadLevelInto(fileName, level, progress.ForStep(OpenStep::Inflate));
     ShowLoadStatus(loaded);
-    std::unique_ptr<Lista_Mesh> newList = ParseSuppliedMeshes(level);
-    progress.Report(OpenStep::MeshList, 1, 1);
-    const int32_t count = newList ? newList->GetCount() : 0;
-    ShowMeshCount(count);
-    ListBox1->Clear();
-    for (int32_t i = 0; i < count; ++i) {
-        ListBox1->AddItem("Objeto:" + IntToStr(i));
-    }
-    if (!newList) {
+    const PageDepth depth = d3dContext.LacksTextureFormat(D3DFMT_X8R8G8B8) ? PageDepth::Bits16 : PageDepth::Bits32;
+    PrepareProgress steps{.meshList = progress.ForStep(OpenStep::MeshList),
+                          .pages = progress.ForStep(OpenStep::Pages),
+                          .buffers = progress.ForStep(OpenStep::Buffers),
+                          .beforePages = [this, depth](const Lista_Mesh* list) {
+                              ListMeshes(list != nullptr ? list->GetCount() : 0);
+                              if (list == nullptr) {
+                                  return false;
+                              }
+                              AnnounceDepth(depth);
+                              // The device may have gone while the notice was shown.
+                              return device != nullptr;
+                          }};
+    OpenedLevel opened = PrepareLevel(level, device.get(), depth, steps);
+    if (!opened.textures) {
         return false;
     }
-    textures = std::make_unique<trTextura>(&level);
-    PreparePages();
-    progress.Report(OpenStep::Pages, 1, 1);
-    // The device may have gone while the notice was shown.
-    if (!device) {
-        return false;
-    }
-    newList->SetBuildProgress(progress.ForStep(OpenStep::Buffers));
-    newList->BuildBuffers(device.get(), textures.get(), level);
-    newList->SetBuildProgress({});
-    meshFacts = CollectAllMeshFacts(*newList, level);
-    meshList = std::move(newList);
+    loadedLevel.Show(std::move(opened));
     // A click that reached the list while the notice was up found nothing to
     // show; its selection goes too, so the list agrees with the view.
     ListBox1->SetItemIndex(-1);
     return loaded;
 }
 
-// Announces the texture depth, then makes the pages of that depth.
-void TForm1::PreparePages() {
-    if (d3dContext.LacksTextureFormat(D3DFMT_X8R8G8B8)) {
-        MessageBoxA(nullptr, "Se renderiza con 16 bits", "", MB_OK);
-        textures->CreatePages16(device.get());
-    } else {
-        MessageBoxA(nullptr, "Se renderiza con 32 bits", "", MB_OK);
-        textures->CreatePages32(device.get());
-    }
-}
-
-// Forgets the shown level: the selection, then the list (its buffers point
-// at the pages), then the pages, and the entries that named its meshes.
+// Forgets the shown level: the selection, then the level with its list and
+// pages, and the entries that named its meshes.
 void TForm1::DropSource() {
-    targetPanel->SourceChanged();
-    if (objectsForm) {
-        objectsForm->ShowLevel(nullptr);
-    }
     currentBuffer = nullptr;
     currentMesh = nullptr;
-    meshList.reset();
-    textures.reset();
-    meshFacts.clear();
+    loadedLevel.Drop();
     ListBox1->Clear();
     ListBox2->Clear();
     ShowMeshCount(0);
@@ -259,6 +250,14 @@ void TForm1::DropSource() {
 
 void TForm1::ShowMeshCount(int32_t count) {
     GroupBox1->SetCaption("Meshes: " + IntToStr(count));
+}
+
+void TForm1::ListMeshes(int32_t count) {
+    ShowMeshCount(count);
+    ListBox1->Clear();
+    for (int32_t i = 0; i < count; ++i) {
+        ListBox1->AddItem("Objeto:" + IntToStr(i));
+    }
 }
 
 // Makes the clicked mesh current and aims the camera at its centre from 1000
@@ -278,12 +277,15 @@ void TForm1::ListBox1Click(TObject*) {
     ShowMeshFacts(index);
 }
 
-// Opens the Objects window beside this one. It shows the level once its
-// meshes are prepared here, and nothing while a level is being opened.
+// Opens the Objects window beside this one, on the moveable that uses the
+// mesh shown here. It shows the level once its meshes are prepared here, and
+// nothing while a level is being opened.
 void TForm1::Objects1Click(TObject*) {
     if (!objectsForm) {
-        objectsForm = std::make_unique<TObjectsForm>(d3dContext);
-        objectsForm->ShowLevel(meshList ? &level : nullptr);
+        objectsForm = std::make_unique<TObjectsForm>(d3dContext, loadedLevel);
+    }
+    if (!objectsForm->isVisible()) {
+        objectsForm->ShowObjectUsing(currentMesh != nullptr ? ListBox1->ItemIndex() : -1);
     }
     objectsForm->Show();
 }

@@ -1,5 +1,9 @@
 // The main window TForm1, its controls and event handlers, and the
 // process-wide state the window and its commands share.
+//
+// The level, its pages and mesh list are the storage of the loaded level
+// (loadedLevel), through which the other windows and panels see them: only
+// the main window's own files use the names below.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +16,8 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "app/ViewControl.h"
-#include "geometry/MeshFacts.h"
 
+class LoadedLevel;
 class Lista_Mesh;
 class TObjectsForm;
 class OpenRequests;
@@ -68,7 +72,8 @@ public:
     void Exit1Click(TObject* Sender);
     void Open1Click(TObject* Sender);
     void ListBox1Click(TObject* Sender);
-    // Shows the Objects window (made on first use) with the loaded level.
+    // Shows the Objects window (made on first use) with the loaded level;
+    // when it opens, it shows the moveable that uses the selected mesh.
     void Objects1Click(TObject* Sender);
     // The Objects window; null until File > Objects... first opens it.
     TObjectsForm* ObjectsWindow() const { return objectsForm.get(); }
@@ -112,6 +117,8 @@ private:
     bool OpenSource(const std::string& fileName, OpenProgress& progress);
     void DropSource();
     void ShowMeshCount(int32_t count);
+    // GroupBox1's count and ListBox1's entries for a list of count meshes.
+    void ListMeshes(int32_t count);
     // ProgressBar1 at percent, repainted at once (the open holds the loop).
     void ShowProgress(int percent);
     // ListBox2: the facts of mesh index, or one line of status.
@@ -121,7 +128,6 @@ private:
     // damaged, nothing otherwise.
     void ShowLoadStatus(bool loaded);
     void ShowStopped(uint32_t clearColour);
-    void PreparePages();
 
     std::unique_ptr<OpenRequests> openRequests;
     std::unique_ptr<RecentLevelsMenu> recentLevels;
@@ -134,9 +140,6 @@ private:
     void AimSteeredCamera();
     // Whether panel input has something to act on.
     bool CanSteer() const;
-
-    // The facts of each mesh of meshList, made with it.
-    std::vector<MeshFacts> meshFacts;
 
     ViewControl viewControl;
     // Panel1's mouse and keys steer viewControl.
@@ -159,7 +162,8 @@ inline constexpr const char* kNotALevel = "not a Tomb Raider 4 level";
 inline constexpr const char* kViewerStopped = "stopped by Exit: restart the viewer to see meshes";
 
 // The process-wide state. The pointers own what they point to, except
-// currentMesh and currentBuffer, which point into meshList.
+// currentMesh and currentBuffer, which point into meshList. level, textures
+// and meshList are managed by loadedLevel.
 extern dxMain d3dContext;
 extern std::unique_ptr<dxDevice8> device;
 extern trLevel level;
@@ -168,3 +172,4 @@ extern std::unique_ptr<Lista_Mesh> meshList;
 extern trMesh* currentMesh;
 extern dxBufferTextura* currentBuffer;
 extern float spinAngle;
+extern LoadedLevel loadedLevel;

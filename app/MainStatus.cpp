@@ -1,6 +1,7 @@
 // ListBox2, ProgressBar1 and the look of the window after Exit: what the
 // window tells about the open level, the selected mesh and itself.
 #include "app/Main.h"
+#include "app/LoadedLevel.h"
 #include "level/LevelDamage.h"
 #include "level/trLevel.h"
 #include "render/dxDevice8.h"
@@ -12,10 +13,11 @@ void TForm1::ShowProgress(int percent) {
 
 void TForm1::ShowMeshFacts(int32_t index) {
     ListBox2->Clear();
-    if (index < 0 || static_cast<std::size_t>(index) >= meshFacts.size()) {
+    const MeshFacts* facts = loadedLevel.Facts(index);
+    if (facts == nullptr) {
         return;
     }
-    for (const std::string& line : MeshFactLines(meshFacts[static_cast<std::size_t>(index)])) {
+    for (const std::string& line : MeshFactLines(*facts)) {
         ListBox2->AddItem(line);
     }
 }

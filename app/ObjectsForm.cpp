@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/LoadedLevel.h"
 #include "level/Lista_Mesh.h"
-#include "level/trLevel.h"
 #include "model/ObjectView.h"
 #include "render/dxDevice8.h"
 #include "render/dxMain.h"
@@ -28,7 +28,8 @@ std::string Counted(uint32_t count, const char* singular, const char* plural) {
 
 }  // namespace
 
-TObjectsForm::TObjectsForm(dxMain& context) : viewControl(ViewerProjection(kViewAspect)), context(context) {
+TObjectsForm::TObjectsForm(dxMain& context, const LoadedLevel& loaded)
+    : viewControl(ViewerProjection(kViewAspect)), context(context), loaded(loaded) {
     CreateControls();
     context.CreateDevice(ViewPanel->Handle(), true, device);
     if (device) {
@@ -36,6 +37,8 @@ TObjectsForm::TObjectsForm(dxMain& context) : viewControl(ViewerProjection(kView
     }
     timer.setInterval(kTimerMilliseconds);
     QObject::connect(&timer, &QTimer::timeout, [this] { InvokeHandler(this, [this] { Tick(); }); });
+    QObject::connect(&loaded, &LoadedLevel::LevelChanged, this, [this] { ShowLevel(); });
+    ShowLevel();
 }
 
 TObjectsForm::~TObjectsForm() {
@@ -102,27 +105,27 @@ std::string TObjectsForm::DescribeStatic(const StaticModel& model) {
 void TObjectsForm::Forget() {
     SetPlaying(false);
     selected.reset();
+    // With nothing selected there is no view to keep.
+    viewControl = ViewControl(ViewerProjection(kViewAspect));
     entries.clear();
-    library.reset();
-    // The buffers go before the pages they point at, both before the level.
+    library = nullptr;
+    // The buffers go before the pages they point at.
     opened.meshList.reset();
     opened.textures.reset();
-    level = nullptr;
     ObjectList->Clear();
     AnimationList->Clear();
     FrameLabel->clear();
 }
 
-void TObjectsForm::ShowLevel(const trLevel* newLevel) {
+void TObjectsForm::ShowLevel() {
     Forget();
-    level = newLevel;
-    if (level == nullptr) {
+    if (!loaded.Shown() || loaded.Objects() == nullptr) {
         Draw();
         return;
     }
     const PageDepth depth = context.LacksTextureFormat(D3DFMT_X8R8G8B8) ? PageDepth::Bits16 : PageDepth::Bits32;
-    opened = PrepareLevel(*level, device.get(), depth);
-    library = std::make_unique<ObjectLibrary>(*level);
+    opened = PrepareLevel(loaded.Level(), device.get(), depth);
+    library = loaded.Objects();
     for (std::size_t i = 0; i < library->Moveables().size(); ++i) {
         entries.push_back({false, i});
         ObjectList->AddItem(DescribeMoveable(library->Moveables()[i]));
@@ -131,14 +134,34 @@ void TObjectsForm::ShowLevel(const trLevel* newLevel) {
         entries.push_back({true, i});
         ObjectList->AddItem(DescribeStatic(library->Statics()[i]));
     }
-    Draw();
+    ShowObjectUsing(-1);
+    if (!selected) {
+        Draw();
+    }
+}
+
+// The moveables are listed first, in library order, so row i is moveable i.
+void TObjectsForm::ShowObjectUsing(int32_t mesh) {
+    if (library == nullptr || library->Moveables().empty()) {
+        return;
+    }
+    const std::vector<MoveableModel>& moveables = library->Moveables();
+    const auto uses = [mesh](const MoveableModel& model) {
+        return std::find(model.meshes.begin(), model.meshes.end(), mesh) != model.meshes.end();
+    };
+    const auto user = mesh < 0 ? moveables.end() : std::find_if(moveables.begin(), moveables.end(), uses);
+    SelectObject(user == moveables.end() ? 0 : static_cast<int>(user - moveables.begin()));
 }
 
 void TObjectsForm::ObjectListClick(TObject*) {
-    const int index = ObjectList->ItemIndex();
+    SelectObject(ObjectList->ItemIndex());
+}
+
+void TObjectsForm::SelectObject(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= entries.size()) {
         return;
     }
+    ObjectList->SetItemIndex(index);
     SetPlaying(false);
     selected = entries[static_cast<std::size_t>(index)];
     AnimationList->Clear();

@@ -7,8 +7,13 @@
 // again. Each object or animation picked is framed afresh. Space plays and
 // pauses, as it pauses the main panel's spin.
 //
-// Not modal: it lives beside the main window, which tells it when the level
-// changes (ShowLevel) so that it never holds on to a level being replaced.
+// It opens showing a moveable in its first animation, framed: the one that
+// uses the mesh selected in the main list, or else the first (ShowObjectUsing).
+//
+// Not modal: it lives beside the main window and shows the loaded level it
+// is given, listing its objects afresh whenever the level changes, so that
+// it never holds on to a level being replaced. Its pages and buffers are its
+// own, made on its own device from the level record. GUI thread only.
 #pragma once
 
 #include <QElapsedTimer>
@@ -27,21 +32,24 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Forms.h"
 
+class LoadedLevel;
 class QLabel;
 class QPushButton;
 class dxDevice8;
 class dxMain;
-struct trLevel;
 
 class TObjectsForm : public TForm {
 public:
-    // Makes the window and its device on the view panel through context.
-    explicit TObjectsForm(dxMain& context);
+    // Makes the window and its device on the view panel through context,
+    // and lists the objects of the loaded level (which must outlive the
+    // window).
+    TObjectsForm(dxMain& context, const LoadedLevel& loaded);
     ~TObjectsForm() override;
 
-    // Lists the objects of level (which must stay loaded until the next
-    // call), or none for null. Forgets the selection either way.
-    void ShowLevel(const trLevel* level);
+    // Shows the first moveable that uses mesh (a position in the mesh list),
+    // or else the first moveable, in its first animation, framed and paused.
+    // Without moveables the selection stays as it is.
+    void ShowObjectUsing(int32_t mesh);
 
     TListBox* ObjectList;
     TPanel* ViewPanel;
@@ -75,7 +83,12 @@ private:
     };
 
     void CreateControls();
+    // Lists the objects of the loaded level (none while it shows none) and
+    // shows its first moveable.
+    void ShowLevel();
     void Forget();
+    // Selects entry row of the object list and its first animation.
+    void SelectObject(int row);
     void SelectAnimation(int index);
     // Game frames per stored frame of the selected animation (at least 1).
     uint32_t FrameRate() const;
@@ -96,10 +109,11 @@ private:
     ViewControl viewControl;
     std::unique_ptr<PanelSteering> steering;
     dxMain& context;
-    const trLevel* level = nullptr;
+    const LoadedLevel& loaded;
     // Declared before the buffers that point into its pages.
     OpenedLevel opened;
-    std::unique_ptr<ObjectLibrary> library;
+    // The loaded level's objects while they are listed.
+    const ObjectLibrary* library = nullptr;
     std::vector<Entry> entries;
     std::optional<Entry> selected;
     uint32_t animation = 0;  // among the selected moveable's animations

@@ -12,13 +12,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QPushButton>
 
 #include <algorithm>
 
-#include "app/Main.h"
-#include "level/Lista_Mesh.h"
+#include "app/LoadedLevel.h"
+#include "platform/vcl/Controls.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/SysUtils.h"
 
 namespace {
@@ -76,28 +76,25 @@ std::string Describe(const MeshExportResult& result) {
 
 }  // namespace
 
-TargetPanel::TargetPanel(TForm1& form) : form(form) {
+TargetPanel::TargetPanel(const LoadedLevel& loaded, TargetControls controls) : loaded(loaded), controls(controls) {
     ExportTarget1 = new TMenuItem(this, "ExportTarget1", "Export Target...");
     CancelExport1 = new TMenuItem(this, "CancelExport1", "Cancel Export");
     CancelExport1->setEnabled(false);
     ExportTarget1->OnClick = Closure(this, &TargetPanel::ExportTargetClick);
     CancelExport1->OnClick = Closure(this, &TargetPanel::CancelExportClick);
-    // Before the separator that precedes "Exit".
-    if (auto* menu = form.File1->menu<QMenu*>()) {
-        menu->insertAction(form.N1, ExportTarget1);
-        menu->insertAction(form.N1, CancelExport1);
-    }
 
-    auto* addToTarget = new QAction("Add to Target", form.ListBox1);
-    auto* addAll = new QAction("Add All", form.ListBox1);
+    TListBox* source = &controls.source;
+    auto* addToTarget = new QAction("Add to Target", source);
+    auto* addAll = new QAction("Add All", source);
     connect(addToTarget, &QAction::triggered, this, [this] { AddSelected(); });
     connect(addAll, &QAction::triggered, this, [this] { AddAll(); });
-    form.ListBox1->addAction(addToTarget);
-    form.ListBox1->addAction(addAll);
-    form.ListBox1->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(form.ListBox1, &QListWidget::itemDoubleClicked, this, [this] { AddSelected(); });
-    form.ListBox1->installEventFilter(this);
-    form.ListBox4->installEventFilter(this);
+    source->addAction(addToTarget);
+    source->addAction(addAll);
+    source->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(source, &QListWidget::itemDoubleClicked, this, [this] { AddSelected(); });
+    source->installEventFilter(this);
+    controls.targets.installEventFilter(this);
+    connect(&loaded, &LoadedLevel::LevelChanged, this, [this] { SourceChanged(); });
 }
 
 TargetPanel::~TargetPanel() {
@@ -105,46 +102,46 @@ TargetPanel::~TargetPanel() {
 }
 
 void TargetPanel::AddMesh(int mesh) {
-    if (!meshList || mesh < 0 || mesh >= meshList->GetCount() ||
+    if (mesh < 0 || mesh >= loaded.MeshCount() ||
         std::find(targets.begin(), targets.end(), mesh) != targets.end()) {
         return;
     }
     targets.push_back(mesh);
-    form.ListBox4->AddItem("Objeto:" + IntToStr(mesh));
+    controls.targets.AddItem("Objeto:" + IntToStr(mesh));
 }
 
 void TargetPanel::AddSelected() {
-    AddMesh(form.ListBox1->ItemIndex());
+    AddMesh(controls.source.ItemIndex());
 }
 
 void TargetPanel::AddAll() {
-    const int count = meshList ? meshList->GetCount() : 0;
+    const int count = loaded.MeshCount();
     for (int mesh = 0; mesh < count; ++mesh) {
         AddMesh(mesh);
     }
 }
 
 void TargetPanel::RemoveSelected() {
-    const int index = form.ListBox4->ItemIndex();
+    const int index = controls.targets.ItemIndex();
     if (index < 0 || static_cast<std::size_t>(index) >= targets.size()) {
         return;
     }
     targets.erase(targets.begin() + index);
     ShowTargets();
-    form.ListBox4->SetItemIndex(std::min(index, static_cast<int>(targets.size()) - 1));
+    controls.targets.SetItemIndex(std::min(index, static_cast<int>(targets.size()) - 1));
 }
 
 void TargetPanel::ShowTargets() {
-    form.ListBox4->Clear();
+    controls.targets.Clear();
     for (int mesh : targets) {
-        form.ListBox4->AddItem("Objeto:" + IntToStr(mesh));
+        controls.targets.AddItem("Objeto:" + IntToStr(mesh));
     }
 }
 
 void TargetPanel::SourceChanged() {
     StopExport();
     targets.clear();
-    form.ListBox4->Clear();
+    controls.targets.Clear();
 }
 
 void TargetPanel::StopExport() {
@@ -157,11 +154,11 @@ void TargetPanel::StopExport() {
 bool TargetPanel::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (watched == form.ListBox1 && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        if (watched == &controls.source && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
             AddSelected();
             return true;
         }
-        if (watched == form.ListBox4 && key == Qt::Key_Delete) {
+        if (watched == &controls.targets && key == Qt::Key_Delete) {
             if (!Exporting()) {
                 RemoveSelected();
             }
@@ -176,11 +173,11 @@ TargetPanel::AskHandler TargetPanel::SetAskHandler(AskHandler handler) {
 }
 
 void TargetPanel::ExportTargetClick(TObject*) {
-    if (Exporting() || !meshList) {
+    if (Exporting() || loaded.MeshList() == nullptr) {
         return;
     }
     const std::optional<TargetExportChoice> choice =
-        CurrentAskHandler() ? CurrentAskHandler()() : AskWithDialog(&form);
+        CurrentAskHandler() ? CurrentAskHandler()() : AskWithDialog(controls.targets.window());
     if (choice) {
         Start(*choice);
     }
@@ -191,14 +188,14 @@ void TargetPanel::CancelExportClick(TObject*) {
 }
 
 void TargetPanel::Start(const TargetExportChoice& choice) {
-    form.ListBox3->Clear();
+    controls.results.Clear();
     if (targets.empty()) {
-        form.ListBox3->AddItem("nothing to export: add meshes to the target first");
+        controls.results.AddItem("nothing to export: add meshes to the target first");
         return;
     }
-    source = DescribeExportSource(level, *meshList);
-    form.ProgressBar2->setRange(0, static_cast<int>(targets.size()));
-    form.ProgressBar2->setValue(0);
+    source = DescribeExportSource(loaded.Level(), *loaded.MeshList());
+    controls.progress.setRange(0, static_cast<int>(targets.size()));
+    controls.progress.setValue(0);
     ExportTarget1->setEnabled(false);
     CancelExport1->setEnabled(true);
     cancel = false;
@@ -221,8 +218,8 @@ void TargetPanel::Start(const TargetExportChoice& choice) {
 }
 
 void TargetPanel::ShowResult(const MeshExportResult& result, std::size_t done, std::size_t) {
-    form.ListBox3->AddItem(Describe(result));
-    form.ProgressBar2->setValue(static_cast<int>(done));
+    controls.results.AddItem(Describe(result));
+    controls.progress.setValue(static_cast<int>(done));
 }
 
 void TargetPanel::Finish(std::size_t exported, std::size_t total) {
@@ -230,7 +227,7 @@ void TargetPanel::Finish(std::size_t exported, std::size_t total) {
         worker.join();
     }
     if (exported < total) {
-        form.ListBox3->AddItem("cancelled: " + IntToStr(static_cast<int>(total - exported)) + " of " +
+        controls.results.AddItem("cancelled: " + IntToStr(static_cast<int>(total - exported)) + " of " +
                                IntToStr(static_cast<int>(total)) + " meshes not exported");
     }
     ExportTarget1->setEnabled(true);

@@ -5,6 +5,12 @@
 // writes one file per listed mesh on background threads: ProgressBar2 shows
 // the progress, File > "Cancel Export" stops it, ListBox3 lists each file
 // written or why a mesh was not. The window keeps drawing meanwhile.
+//
+// The panel is given the loaded level and the controls it works with; the
+// window places its two menu items. When the level changes, a running
+// export is stopped (it reads the level's meshes) and the target list is
+// emptied. Everything runs on the GUI thread except the export itself, whose
+// reports come back to the GUI thread as queued calls.
 #pragma once
 
 #include <QObject>
@@ -21,8 +27,10 @@
 #include "export/LevelExport.h"
 #include "platform/vcl/Classes.h"
 
-class TForm1;
+class LoadedLevel;
+class TListBox;
 class TMenuItem;
+class TProgressBar;
 
 struct TargetExportChoice {
     std::string folder;
@@ -30,17 +38,24 @@ struct TargetExportChoice {
     bool atlas = false;
 };
 
+// The controls the panel works with; they must outlive it.
+struct TargetControls {
+    TListBox& source;        // meshes are added from its selection
+    TListBox& targets;       // the meshes to export
+    TListBox& results;       // each file written, or why a mesh was not
+    TProgressBar& progress;  // meshes done of those listed
+};
+
 class TargetPanel : public QObject {
 public:
-    // Wires itself to the form's lists, progress bar and File menu. The form
-    // must outlive it.
-    explicit TargetPanel(TForm1& form);
+    // Wires itself to the controls; loaded must outlive it.
+    TargetPanel(const LoadedLevel& loaded, TargetControls controls);
     // Stops a running export first.
     ~TargetPanel() override;
     TargetPanel(const TargetPanel&) = delete;
     TargetPanel& operator=(const TargetPanel&) = delete;
 
-    // The meshes listed in ListBox4, in list order.
+    // The meshes listed in the targets list, in list order.
     const std::vector<int>& Targets() const { return targets; }
     // Adds the mesh (once) when the shown level has it.
     void AddMesh(int mesh);
@@ -48,8 +63,7 @@ public:
     void AddAll();
     void RemoveSelected();
 
-    // Before another level replaces the shown one (or the window goes):
-    // stops any export and empties the target side.
+    // The level changed: stops any export and empties the target side.
     void SourceChanged();
     // Cancels a running export and waits for the meshes being written.
     void StopExport();
@@ -63,6 +77,7 @@ public:
     using AskHandler = std::function<std::optional<TargetExportChoice>()>;
     static AskHandler SetAskHandler(AskHandler handler);
 
+    // File > "Export Target..." and "Cancel Export", owned by the panel.
     TMenuItem* ExportTarget1;
     TMenuItem* CancelExport1;
 
@@ -77,7 +92,8 @@ private:
     void Finish(std::size_t exported, std::size_t total);
     void ShowTargets();
 
-    TForm1& form;
+    const LoadedLevel& loaded;
+    TargetControls controls;
     std::vector<int> targets;
     ExportSource source;
     std::atomic<bool> cancel{false};

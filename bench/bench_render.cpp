@@ -4,6 +4,7 @@
 // lit buffer (a colour per vertex, MODULATE2X) with one face in twenty
 // double-sided, drawn either in a batch of their own that culls nothing or
 // as each face twice, once each way round, both culled as the others.
+// Ours run with the rasteriser on one thread and on two (rasterThreads:N).
 //
 // The peer: the identical frame (mesh, texture, camera, projection, culling,
 // size) drawn by Mesa's software OpenGL rasteriser, llvmpipe, through OSMesa,
@@ -34,6 +35,7 @@
 #endif
 
 #include "geometry/Framing.h"
+#include "platform/d3d8/SoftwareAdapter.h"
 #include "platform/win32/MemoryWindow.h"
 #include "render/dxBuffer.h"
 #include "render/dxBufferLuz.h"
@@ -48,14 +50,18 @@ struct Size {
 constexpr Size kSizes[] = {{337, 377}, {1280, 720}};
 
 constexpr int kGridSide = 32;  // 32 x 32 quads: 2,048 triangles
+constexpr int kRasterThreads[] = {1, 2};
 constexpr auto kCameraDistance = static_cast<float>(kEyeDistance);
 constexpr float kFovY = std::numbers::pi_v<float> / 4;
 
-// A device on an in-memory window, set up as the main window sets it up.
+// A device on an in-memory window, set up as the main window sets it up,
+// drawing on rasterThreads threads (0: the device's default).
 struct Viewer {
-    explicit Viewer(Size size) : window(size.width, size.height) {
+    explicit Viewer(Size size, int rasterThreads = 0) : window(size.width, size.height) {
         context.CreateDirect3D();
+        softd3d::SetRasterThreads(rasterThreads);
         context.CreateDevice(&window, true, device);
+        softd3d::SetRasterThreads(0);
         device->SetClearColor(255, 0, 255);
         device->SetProjection(0.1f, 3000.0f, static_cast<float>(size.width) / static_cast<float>(size.height), kFovY);
         device->SetEye(0.0f, 0.0f, kCameraDistance);
@@ -157,6 +163,30 @@ std::vector<uint32_t> PagePixels() {
     return pixels;
 }
 
+// CPU time of the whole process, every thread included (llvmpipe's, our
+// rasteriser's helpers).
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Frames per second of a run of ours by the clock and by the CPU time of
+// the whole process (the rasteriser's helper threads count).
+class FrameClock {
+public:
+    void Report(benchmark::State& state) const {
+        const double frames = static_cast<double>(state.iterations());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.counters["fps"] = frames / seconds;
+        state.counters["cpu_fps"] = frames / (ProcessCpuSeconds() - cpuStart);
+    }
+
+private:
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    double cpuStart = ProcessCpuSeconds();
+};
+
 // Share of the last frame's pixels not left at the clear colour.
 double CoveredShare(const MemoryWindow& window) {
     const auto& frame = window.Frame();
@@ -167,37 +197,39 @@ double CoveredShare(const MemoryWindow& window) {
     return frame.empty() ? 0.0 : static_cast<double>(covered) / static_cast<double>(frame.size());
 }
 
-void TexturedMesh(benchmark::State& state, Size size) {
-    Viewer viewer(size);
+void TexturedMesh(benchmark::State& state, Size size, int rasterThreads) {
+    Viewer viewer(size, rasterThreads);
     const std::vector<uint32_t> pixels = PagePixels();
     IDirect3DTexture8* page = viewer.device->CreateTexture(256, 256, D3DFMT_A8R8G8B8, pixels.data());
     std::unique_ptr<dxBufferTextura> mesh = MakeMesh(*viewer.device, page, size);
+    const FrameClock clock;
     for (auto _ : state) {
         viewer.device->Clear(true);
         viewer.device->DrawBuffer(mesh.get(), 0);
         viewer.device->Present();
     }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    clock.Report(state);
     state.counters["triangles"] = 2.0 * kGridSide * kGridSide;
     state.counters["coverage"] = CoveredShare(viewer.window);
     mesh.reset();
     page->Release();
 }
 
-void LitMesh(benchmark::State& state, Size size, DoubleSided drawn) {
-    Viewer viewer(size);
+void LitMesh(benchmark::State& state, Size size, DoubleSided drawn, int rasterThreads) {
+    Viewer viewer(size, rasterThreads);
     viewer.device->SetVertexLight(dxDevice8::VertexLight::Modulate2x);
     const std::vector<uint32_t> pixels = PagePixels();
     IDirect3DTexture8* page = viewer.device->CreateTexture(256, 256, D3DFMT_A8R8G8B8, pixels.data());
     std::unique_ptr<dxBufferLuz> mesh = MakeLitMesh(*viewer.device, page, size, drawn);
     D3DXMATRIX world;
     D3DXMatrixIdentity(&world);
+    const FrameClock clock;
     for (auto _ : state) {
         viewer.device->Clear(true);
         viewer.device->DrawLitBuffer(mesh.get(), world);
         viewer.device->Present();
     }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    clock.Report(state);
     state.counters["triangles"] = static_cast<double>(mesh->GetVertexCount() / 3);
     state.counters["coverage"] = CoveredShare(viewer.window);
     mesh.reset();
@@ -342,13 +374,6 @@ double Agreement(const std::vector<uint32_t>& ours, const std::vector<uint32_t>&
     return static_cast<double>(same) / static_cast<double>(ours.size());
 }
 
-// CPU time of the whole process, llvmpipe's rendering threads included.
-double ProcessCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // The child: draws the frame with llvmpipe for about a second and prints
 // "seconds_per_frame cpu_seconds_per_frame agreement coverage".
 int RunMesaChild(Size size) {
@@ -448,11 +473,13 @@ public:
     void PrintSummary() const {
         constexpr const char* kOurs = "BM_TexturedMesh/";
         constexpr const char* kPeer = "BM_LlvmpipeMesh/";
+        constexpr const char* kThreads = "/rasterThreads:";
         for (const auto& [name, ours] : entries) {
             if (name.rfind(kOurs, 0) != 0) {
                 continue;
             }
-            const std::string size = name.substr(std::strlen(kOurs));
+            const std::string run = name.substr(std::strlen(kOurs));  // size, then our thread count
+            const std::string size = run.substr(0, run.find('/'));
             const std::string peerPrefix = kPeer + size + "/";
             double bestClockFps = 0.0;
             double bestCpuFps = 0.0;
@@ -461,16 +488,21 @@ public:
                     std::printf(
                         "%s: ours %.0f fps by the clock, %.0f by CPU; llvmpipe %s %.0f / %.0f; ratios %.2f / %.2f; "
                         "pixels agreeing %.2f%%\n",
-                        size.c_str(), ours.clockFps, ours.cpuFps, peerName.c_str() + peerPrefix.size(), peer.clockFps,
+                        run.c_str(), ours.clockFps, ours.cpuFps, peerName.c_str() + peerPrefix.size(), peer.clockFps,
                         peer.cpuFps, ours.clockFps / peer.clockFps, ours.cpuFps / peer.cpuFps, peer.agreementPct);
                     bestClockFps = std::max(bestClockFps, peer.clockFps);
                     bestCpuFps = std::max(bestCpuFps, peer.cpuFps);
                 }
             }
             if (bestClockFps > 0.0) {
-                std::printf("%s: ours / llvmpipe's best = %.2f by the clock, %.2f by CPU%s\n", size.c_str(),
+                std::printf("%s: ours / llvmpipe's best = %.2f by the clock, %.2f by CPU%s\n", run.c_str(),
                             ours.clockFps / bestClockFps, ours.cpuFps / bestCpuFps,
-                            size == "337x377" ? " (target 3.00 or more)" : "");
+                            size == "337x377" ? " (target 3.00 or more)" : " (target 2.00 or more)");
+            }
+            const std::string oneThread = kOurs + size + kThreads + "1";
+            if (const auto single = entries.find(oneThread); single != entries.end() && name != oneThread) {
+                std::printf("%s: ours against ours on one thread = %.2f by the clock, %.2f by CPU\n", run.c_str(),
+                            ours.clockFps / single->second.clockFps, ours.cpuFps / single->second.cpuFps);
             }
         }
     }
@@ -494,12 +526,20 @@ int main(int argc, char** argv) {
 #endif
     for (const Size& size : kSizes) {
         const std::string suffix = "/" + std::to_string(size.width) + "x" + std::to_string(size.height);
-        benchmark::RegisterBenchmark(("BM_TexturedMesh" + suffix).c_str(), TexturedMesh, size)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("BM_ClearPresent" + suffix).c_str(), ClearPresent, size)->Unit(benchmark::kMicrosecond);
-        for (const auto& [name, drawn] : {std::pair{"ownBatch", DoubleSided::OwnBatch}, {"twice", DoubleSided::Twice}}) {
-            benchmark::RegisterBenchmark(("BM_LitMesh" + suffix + "/doubleSided:" + name).c_str(), LitMesh, size, drawn)
-                ->Unit(benchmark::kMicrosecond);
+        for (const int threads : kRasterThreads) {
+            const std::string threadSuffix = "/rasterThreads:" + std::to_string(threads);
+            benchmark::RegisterBenchmark(("BM_TexturedMesh" + suffix + threadSuffix).c_str(), TexturedMesh, size, threads)
+                ->Unit(benchmark::kMicrosecond)
+                ->UseRealTime();
+            for (const auto& [name, drawn] :
+                 {std::pair{"ownBatch", DoubleSided::OwnBatch}, {"twice", DoubleSided::Twice}}) {
+                benchmark::RegisterBenchmark(("BM_LitMesh" + suffix + "/doubleSided:" + name + threadSuffix).c_str(),
+                                             LitMesh, size, drawn, threads)
+                    ->Unit(benchmark::kMicrosecond)
+                    ->UseRealTime();
+            }
         }
+        benchmark::RegisterBenchmark(("BM_ClearPresent" + suffix).c_str(), ClearPresent, size)->Unit(benchmark::kMicrosecond);
 #ifdef TR4_HAVE_OSMESA
         for (int threads : kMesaThreadCounts) {
             benchmark::RegisterBenchmark(("BM_LlvmpipeMesh" + suffix + "/threads:" + std::to_string(threads)).c_str(),

@@ -17,6 +17,13 @@ constexpr float kFieldOfViewY = 0.785398185f;
 // Added in double precision, the sum rounded to float32 when stored.
 constexpr double kSpinPerFrame = 0.001;
 
+// A step done in one go.
+void ReportWhole(const StepProgress& progress) {
+    if (progress) {
+        progress(1, 1);
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<Lista_Mesh> ParseSuppliedMeshes(const trLevel& level) {
@@ -27,17 +34,24 @@ std::unique_ptr<Lista_Mesh> ParseSuppliedMeshes(const trLevel& level) {
     return std::unique_ptr<Lista_Mesh>(parsed);
 }
 
-OpenedLevel PrepareLevel(const trLevel& level, dxDevice8* device, PageDepth depth) {
+OpenedLevel PrepareLevel(const trLevel& level, dxDevice8* device, PageDepth depth, const PrepareProgress& progress) {
     OpenedLevel opened;
     opened.meshList = ParseSuppliedMeshes(level);
+    ReportWhole(progress.meshList);
+    if (progress.beforePages && !progress.beforePages(opened.meshList.get())) {
+        return opened;
+    }
     opened.textures = std::make_unique<trTextura>(&level);
     if (depth == PageDepth::Bits16) {
         opened.textures->CreatePages16(device);
     } else {
         opened.textures->CreatePages32(device);
     }
+    ReportWhole(progress.pages);
     if (opened.meshList) {
+        opened.meshList->SetBuildProgress(progress.buffers);
         opened.meshList->BuildBuffers(device, opened.textures.get(), level);
+        opened.meshList->SetBuildProgress({});
     }
     return opened;
 }

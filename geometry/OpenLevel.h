@@ -7,12 +7,14 @@
 // benchmarks show what the viewer shows.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "geometry/Framing.h"
 #include "geometry/OpenHeap.h"
 #include "level/Lista_Mesh.h"
+#include "level/StepProgress.h"
 #include "level/trTextura.h"
 #include "platform/win32/MemoryWindow.h"
 #include "render/dxDevice8.h"
@@ -34,9 +36,22 @@ struct OpenedLevel {
 std::unique_ptr<Lista_Mesh> ParseSuppliedMeshes(const trLevel& level);
 
 
+// What PrepareLevel reports as it goes, and where its caller may stop it.
+// Every member may be left empty.
+struct PrepareProgress {
+    StepProgress meshList;  // 1 of 1 once the mesh list is split
+    StepProgress pages;     // 1 of 1 once the pages are made
+    StepProgress buffers;   // after each mesh's buffer
+    // Once the list is split (null when there is none), before any page is
+    // made. False stops there: the list is returned alone, without pages
+    // (textures null) or buffers.
+    std::function<bool(const Lista_Mesh* meshList)> beforePages;
+};
+
 // The mesh list, texture pages of one depth and uploaded buffers of an
 // already loaded level, on device (which may be null, as for OpenLevel).
-OpenedLevel PrepareLevel(const trLevel& level, dxDevice8* device, PageDepth depth);
+OpenedLevel PrepareLevel(const trLevel& level, dxDevice8* device, PageDepth depth,
+                         const PrepareProgress& progress = {});
 
 // Reads the level file at path into level and prepares its meshes on device
 // (which may be null: then no page is made and nothing is uploaded). Only the

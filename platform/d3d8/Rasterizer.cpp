@@ -6,8 +6,12 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#include <cstring>
+#include <deque>
 #include <limits>
 #include <utility>
+
+#include "platform/d3d8/BandWorkers.h"
 
 namespace softd3d {
 namespace {
@@ -168,7 +172,7 @@ struct TextureShift {
     float V(float value) const { return vSane ? value - v : 0.0f; }
 };
 
-TextureShift ShiftFor(const CornerList& corners) {
+[[gnu::always_inline]] inline TextureShift ShiftFor(const CornerList& corners) {
     TextureShift shift;
     auto find = [&](float ClipVertex::*coordinate, float& whole, bool& sane) {
         float low = corners.at[0]->*coordinate;
@@ -186,8 +190,9 @@ TextureShift ShiftFor(const CornerList& corners) {
 }
 
 // The diffuse colour is carried only for lit drawing (0 otherwise).
-ScreenVertex ToScreen(const ClipVertex& p, const Viewport& viewport, const TextureView& texture,
-                      const TextureShift& shift, bool lit) {
+[[gnu::always_inline]] inline ScreenVertex ToScreen(const ClipVertex& p, const Viewport& viewport,
+                                                   const TextureView& texture, const TextureShift& shift,
+                                                   bool lit) {
     const float uScale = static_cast<float>(texture.width);
     const float vScale = static_cast<float>(texture.height);
     const float iw = 1.0f / p.w;
@@ -554,14 +559,14 @@ private:
 };
 
 // A triangle's corners, in order.
-using Triangle = std::array<const ScreenVertex*, 3>;
+using TriangleCorners = std::array<const ScreenVertex*, 3>;
 
 // The plane through the four attributes kFields of the triangle's corners.
 // (Vectors of this size stay out of parameters and results: their passing
 // depends on whether AVX is enabled.)
 using Field = float ScreenVertex::*;
 template <Field... kFields>
-void MakePlanes(const Triangle& v, double inverseArea, AttributePlanes& planes) {
+void MakePlanes(const TriangleCorners& v, double inverseArea, AttributePlanes& planes) {
     static_assert(sizeof...(kFields) == 4);
     const double x0 = v[0]->x, y0 = v[0]->y;
     const double x1 = v[1]->x - x0, y1 = v[1]->y - y0;
@@ -575,7 +580,7 @@ void MakePlanes(const Triangle& v, double inverseArea, AttributePlanes& planes) 
 }
 
 template <bool kLit>
-void MakeTrianglePlanes(const Triangle& v, double inverseArea, TrianglePlanes& planes) {
+void MakeTrianglePlanes(const TriangleCorners& v, double inverseArea, TrianglePlanes& planes) {
     MakePlanes<&ScreenVertex::z, &ScreenVertex::iw, &ScreenVertex::uw, &ScreenVertex::vw>(v, inverseArea,
                                                                                          planes.surface);
     if constexpr (kLit) {
@@ -584,16 +589,29 @@ void MakeTrianglePlanes(const Triangle& v, double inverseArea, TrianglePlanes& p
     }
 }
 
-// Fills a triangle whose corners are clockwise on screen (positive area).
-template <bool kDepth, Sampling kSampling, bool kAlphaTest, bool kLit>
-void FillTriangle(const FrameTarget& target, const Paint& paint, const Triangle& v) {
+// A triangle set up for filling: the rows whose pixel centres it covers,
+// its sloped edges at its first row, and its attribute planes. It is made
+// once and filled into any run of rows; the pixels of a row do not depend
+// on the run (the edges are exact integers, the planes fixed).
+struct FillPiece {
+    int64_t firstRow = 0;
+    int64_t lastRow = -1;
+    std::array<EdgeFunction, 3> edges;
+    std::array<bool, 3> sloped;
+    TrianglePlanes planes;
+};
+
+// Sets up a triangle whose corners are clockwise on screen (positive area);
+// false when no pixel centre of the target's rows lies inside it.
+template <bool kLit>
+[[gnu::always_inline]] inline bool SetUpFill(const TriangleCorners& v, int height, FillPiece& piece) {
     const int64_t lowY = std::min({v[0]->fy, v[1]->fy, v[2]->fy});
     const int64_t highY = std::max({v[0]->fy, v[1]->fy, v[2]->fy});
     // Rows whose pixel centres lie within the triangle's height.
     int64_t firstRow = std::max<int64_t>(0, (lowY - kHalfPixel + kSubpixels - 1) >> kSubpixelBits);
-    int64_t lastRow = std::min<int64_t>(target.height - 1, (highY - kHalfPixel) >> kSubpixelBits);
+    int64_t lastRow = std::min<int64_t>(height - 1, (highY - kHalfPixel) >> kSubpixelBits);
     if (firstRow > lastRow) {
-        return;
+        return false;
     }
     const std::array<std::array<const ScreenVertex*, 2>, 3> ends = {
         {{v[0], v[1]}, {v[1], v[2]}, {v[2], v[0]}}};
@@ -603,20 +621,39 @@ void FillTriangle(const FrameTarget& target, const Paint& paint, const Triangle&
         }
     }
     if (firstRow > lastRow) {
+        return false;
+    }
+    piece.firstRow = firstRow;
+    piece.lastRow = lastRow;
+    for (size_t i = 0; i < ends.size(); ++i) {
+        piece.sloped[i] = ends[i][0]->fy != ends[i][1]->fy;
+        if (piece.sloped[i]) {
+            piece.edges[i] = MakeEdge(*ends[i][0], *ends[i][1], firstRow);
+        }
+    }
+    const double inverseArea = static_cast<double>(kSubpixels * kSubpixels) / static_cast<double>(DoubleArea(*v[0], *v[1], *v[2]));
+    MakeTrianglePlanes<kLit>(v, inverseArea, piece.planes);
+    return true;
+}
+
+// Fills the rows of the piece from rowBegin up to rowEnd.
+template <bool kDepth, Sampling kSampling, bool kAlphaTest, bool kLit>
+[[gnu::always_inline]] inline void FillRows(const FrameTarget& target, const Paint& paint, const FillPiece& piece,
+                                            int64_t rowBegin, int64_t rowEnd) {
+    const int64_t firstRow = std::max(piece.firstRow, rowBegin);
+    const int64_t lastRow = std::min(piece.lastRow, rowEnd - 1);
+    if (firstRow > lastRow) {
         return;
     }
     std::array<EdgeWalker, 3> edges;
-    for (size_t i = 0; i < ends.size(); ++i) {
-        if (ends[i][0]->fy != ends[i][1]->fy) {
-            edges[i] = EdgeWalker(MakeEdge(*ends[i][0], *ends[i][1], firstRow));
+    for (size_t i = 0; i < edges.size(); ++i) {
+        if (piece.sloped[i]) {
+            EdgeFunction edge = piece.edges[i];
+            edge.atRowStart += edge.perRow * (firstRow - piece.firstRow);
+            edges[i] = EdgeWalker(edge);
         }
     }
-
-    const double inverseArea = static_cast<double>(kSubpixels * kSubpixels) / static_cast<double>(DoubleArea(*v[0], *v[1], *v[2]));
-    TrianglePlanes planes;
-    MakeTrianglePlanes<kLit>(v, inverseArea, planes);
-    const PixelAttributes step = planes.PerPixel<kLit>();
-
+    const PixelAttributes step = piece.planes.PerPixel<kLit>();
     for (int64_t row = firstRow; row <= lastRow; ++row) {
         int64_t left = 0;
         int64_t right = target.width - 1;
@@ -629,17 +666,38 @@ void FillTriangle(const FrameTarget& target, const Paint& paint, const Triangle&
         }
         const double cx = static_cast<double>(left) + 0.5;
         const double cy = static_cast<double>(row) + 0.5;
-        const PixelAttributes start = planes.At<kLit>(cx, cy);
+        const PixelAttributes start = piece.planes.At<kLit>(cx, cy);
         uint32_t* colour = target.colour + row * target.pitch;
         uint16_t* depth = kDepth ? target.depth + row * target.pitch : nullptr;
         Shader<kDepth, kSampling, kAlphaTest, kLit>::ShadeSpan(colour, depth, left, right, start, step, paint);
     }
 }
 
-// Draws the line from a to b, one pixel per step along its longer axis; the
-// pixel at b itself is left to the next edge.
+// Sets up and fills a triangle in one go, on one thread, the piece never
+// leaving the function.
 template <bool kDepth, Sampling kSampling, bool kAlphaTest, bool kLit>
-void DrawEdge(const FrameTarget& target, const Paint& paint, ScreenVertex a, ScreenVertex b) {
+void FillTriangle(const FrameTarget& target, const Paint& paint, const TriangleCorners& v) {
+    FillPiece piece;
+    if (SetUpFill<kLit>(v, target.height, piece)) {
+        FillRows<kDepth, kSampling, kAlphaTest, kLit>(target, paint, piece, 0, target.height);
+    }
+}
+
+// An edge of a wireframe polygon, set up: its ends on screen and the rows
+// it may touch.
+struct EdgePiece {
+    ScreenVertex a, b;
+    int64_t firstRow, lastRow;
+};
+
+// Draws the line from a to b, one pixel per step along its longer axis, in
+// the rows from rowBegin up to rowEnd; the pixel at b itself is left to the
+// next edge.
+template <bool kDepth, Sampling kSampling, bool kAlphaTest, bool kLit>
+void DrawEdge(const FrameTarget& target, const Paint& paint, const EdgePiece& piece, int64_t rowBegin,
+              int64_t rowEnd) {
+    ScreenVertex a = piece.a;
+    ScreenVertex b = piece.b;
     const bool alongX = std::abs(b.x - a.x) >= std::abs(b.y - a.y);
     const float major0 = alongX ? a.x : a.y;
     const float major1 = alongX ? b.x : b.y;
@@ -653,15 +711,19 @@ void DrawEdge(const FrameTarget& target, const Paint& paint, ScreenVertex a, Scr
     const float to = alongX ? b.x : b.y;
     const float minorFrom = alongX ? a.y : a.x;
     const float minorTo = alongX ? b.y : b.x;
-    const int majorSize = alongX ? target.width : target.height;
-    const int minorSize = alongX ? target.height : target.width;
-    const int first = std::max(0, static_cast<int>(std::ceil(from - 0.5f)));
-    const int last = std::min(majorSize - 1, static_cast<int>(std::ceil(to - 0.5f)) - 1);
+    // Steps and the minor coordinate stay within these (the rows being
+    // those asked for).
+    const int64_t majorBegin = alongX ? 0 : std::max<int64_t>(0, rowBegin);
+    const int64_t majorEnd = alongX ? target.width : std::min<int64_t>(target.height, rowEnd);
+    const int64_t minorBegin = alongX ? std::max<int64_t>(0, rowBegin) : 0;
+    const int64_t minorEnd = alongX ? std::min<int64_t>(target.height, rowEnd) : target.width;
+    const int first = static_cast<int>(std::max<int64_t>(majorBegin, static_cast<int>(std::ceil(from - 0.5f))));
+    const int last = static_cast<int>(std::min<int64_t>(majorEnd - 1, static_cast<int>(std::ceil(to - 0.5f)) - 1));
     const float length = to - from;
     for (int step = first; step <= last; ++step) {
         const float t = (static_cast<float>(step) + 0.5f - from) / length;
         const int minor = static_cast<int>(std::floor(minorFrom + (minorTo - minorFrom) * t));
-        if (minor < 0 || minor >= minorSize) {
+        if (minor < minorBegin || minor >= minorEnd) {
             continue;
         }
         const int x = alongX ? step : minor;
@@ -678,10 +740,11 @@ void DrawEdge(const FrameTarget& target, const Paint& paint, ScreenVertex a, Scr
 
 // ---------------------------------------------------------------- dispatch
 
-using FillFunction = void (*)(const FrameTarget&, const Paint&, const Triangle&);
-using EdgeDrawFunction = void (*)(const FrameTarget&, const Paint&, ScreenVertex, ScreenVertex);
+using FillRowsFunction = void (*)(const FrameTarget&, const Paint&, const FillPiece&, int64_t, int64_t);
+using FillTriangleFunction = void (*)(const FrameTarget&, const Paint&, const TriangleCorners&);
+using EdgeRowsFunction = void (*)(const FrameTarget&, const Paint&, const EdgePiece&, int64_t, int64_t);
 
-// Every variant of the fill and the edge drawer, at VariantIndex.
+// Every variant of the filler and the edge drawer, at VariantIndex.
 constexpr int kSamplings = 3;
 constexpr std::size_t VariantIndex(bool depth, bool alphaTest, bool lit, Sampling sampling) {
     return ((std::size_t{depth} * 2 + std::size_t{alphaTest}) * 2 + std::size_t{lit}) * kSamplings +
@@ -697,17 +760,24 @@ struct Variant {
 };
 template <std::size_t... kIndex>
 constexpr auto MakeFillers(std::index_sequence<kIndex...>) {
-    return std::array<FillFunction, sizeof...(kIndex)>{
+    return std::array<FillRowsFunction, sizeof...(kIndex)>{
+        FillRows<Variant<kIndex>::kDepth, Variant<kIndex>::kSampling, Variant<kIndex>::kAlphaTest,
+                 Variant<kIndex>::kLit>...};
+}
+template <std::size_t... kIndex>
+constexpr auto MakeTriangleFillers(std::index_sequence<kIndex...>) {
+    return std::array<FillTriangleFunction, sizeof...(kIndex)>{
         FillTriangle<Variant<kIndex>::kDepth, Variant<kIndex>::kSampling, Variant<kIndex>::kAlphaTest,
                      Variant<kIndex>::kLit>...};
 }
 template <std::size_t... kIndex>
 constexpr auto MakeEdgeDrawers(std::index_sequence<kIndex...>) {
-    return std::array<EdgeDrawFunction, sizeof...(kIndex)>{
+    return std::array<EdgeRowsFunction, sizeof...(kIndex)>{
         DrawEdge<Variant<kIndex>::kDepth, Variant<kIndex>::kSampling, Variant<kIndex>::kAlphaTest,
                  Variant<kIndex>::kLit>...};
 }
 constexpr auto kFillers = MakeFillers(std::make_index_sequence<8 * kSamplings>());
+constexpr auto kTriangleFillers = MakeTriangleFillers(std::make_index_sequence<8 * kSamplings>());
 constexpr auto kEdgeDrawers = MakeEdgeDrawers(std::make_index_sequence<8 * kSamplings>());
 
 bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
@@ -735,19 +805,55 @@ bool Culled(CullMode cull, int64_t doubleArea) {
     return false;
 }
 
-void Rasterise(const FrameTarget& target, const DrawState& state, const CornerList& polygon) {
-    const TextureView& texture = state.texture;
-    const Sampling sampling = SamplingFor(texture);
-    const TextureShift shift = sampling != Sampling::White ? ShiftFor(polygon) : TextureShift{};
-    const Viewport viewport{target.width * 0.5f, target.height * 0.5f};
-    const bool lit = state.combine != ColourCombine::Texel;
+// A draw state made ready for its triangles: what their pixels share, and
+// the variants of the filler and the edge drawer that draw them.
+struct PreparedState {
+    FillMode fill = FillMode::Solid;
+    CullMode cull = CullMode::None;
+    Sampling sampling = Sampling::White;
+    bool lit = false;
+    bool drawsNothing = false;  // a constant alpha that fails the alpha test
+    Paint paint;
+    FillRowsFunction fillRows = nullptr;
+    FillTriangleFunction fillTriangle = nullptr;
+    EdgeRowsFunction drawEdge = nullptr;
+};
+
+PreparedState Prepare(const DrawState& state, bool depth) {
+    PreparedState prepared;
+    prepared.fill = state.fill;
+    prepared.cull = state.cull;
+    prepared.sampling = SamplingFor(state.texture);
+    prepared.lit = state.combine != ColourCombine::Texel;
+    const AlphaTest& alphaTest = state.alphaTest;
+    // Only texel alpha varies from pixel to pixel; a constant full alpha is
+    // tested once for the whole draw.
+    const bool texelAlpha = alphaTest.enabled && alphaTest.textureAlpha && state.texture.hasAlpha &&
+                            prepared.sampling != Sampling::White;
+    prepared.drawsNothing = alphaTest.enabled && !texelAlpha && !AlphaPasses(alphaTest.function, 255, alphaTest.reference);
+    prepared.paint = Paint{state.texture, alphaTest, (state.combine == ColourCombine::Modulate2x ? 2.0f : 1.0f) / 255.0f};
+    const std::size_t variant = VariantIndex(depth, texelAlpha, prepared.lit, prepared.sampling);
+    prepared.fillRows = kFillers[variant];
+    prepared.fillTriangle = kTriangleFillers[variant];
+    prepared.drawEdge = kEdgeDrawers[variant];
+    return prepared;
+}
+
+// Projects, culls and cuts into pieces a clipped polygon: the fan of
+// triangles of a filled one (each set up by the sink), or the original edges
+// of a wireframe one.
+template <class Sink>
+void SetUpPolygon(int width, int height, const PreparedState& state, const CornerList& polygon, Sink& sink) {
+    const TextureView& texture = state.paint.texture;
+    const TextureShift shift = state.sampling != Sampling::White ? ShiftFor(polygon) : TextureShift{};
+    const Viewport viewport{width * 0.5f, height * 0.5f};
     std::array<ScreenVertex, kMaxCorners> screen;
     int64_t polygonArea = 0;
     for (int i = 0; i < polygon.count; ++i) {
         if (!(polygon.at[i]->w > 0.0f)) {
             return;
         }
-        screen[i] = ToScreen(*polygon.at[i], viewport, texture, shift, lit);
+        screen[i] = ToScreen(*polygon.at[i], viewport, texture, shift, state.lit);
     }
     for (int i = 0; i < polygon.count; ++i) {
         const ScreenVertex& p = screen[i];
@@ -757,46 +863,38 @@ void Rasterise(const FrameTarget& target, const DrawState& state, const CornerLi
     if (Culled(state.cull, polygonArea)) {
         return;
     }
-    const AlphaTest& alphaTest = state.alphaTest;
-    // Only texel alpha varies from pixel to pixel; a constant full alpha is
-    // tested once for the whole polygon.
-    const bool texelAlpha = alphaTest.enabled && alphaTest.textureAlpha && texture.hasAlpha && sampling != Sampling::White;
-    if (alphaTest.enabled && !texelAlpha && !AlphaPasses(alphaTest.function, 255, alphaTest.reference)) {
-        return;
-    }
-    const Paint paint{texture, alphaTest, (state.combine == ColourCombine::Modulate2x ? 2.0f : 1.0f) / 255.0f};
-    const std::size_t variant = VariantIndex(target.depth != nullptr, texelAlpha, lit, sampling);
     if (state.fill == FillMode::Wireframe) {
-        const EdgeDrawFunction draw = kEdgeDrawers[variant];
         for (int i = 0; i < polygon.count; ++i) {
             if (polygon.originalEdge[i]) {
-                draw(target, paint, screen[i], screen[(i + 1) % polygon.count]);
+                const ScreenVertex& a = screen[i];
+                const ScreenVertex& b = screen[(i + 1) % polygon.count];
+                const int64_t top = std::max<int64_t>(0, FloorToInteger(std::min(a.y, b.y)) - 1);
+                const int64_t bottom = std::min<int64_t>(height - 1, FloorToInteger(std::max(a.y, b.y)) + 1);
+                if (top <= bottom) {
+                    sink.Edge(state, EdgePiece{a, b, top, bottom});
+                }
             }
         }
         return;
     }
-    const FillFunction fill = kFillers[variant];
     const bool clockwise = polygonArea > 0;
     for (int i = 1; i + 1 < polygon.count; ++i) {
-        Triangle triangle = {&screen[0], &screen[i], &screen[i + 1]};
+        TriangleCorners triangle = {&screen[0], &screen[i], &screen[i + 1]};
         if (!clockwise) {
             std::swap(triangle[1], triangle[2]);
         }
         // A fan piece that snapping turned over or flattened is a sliver: skip it.
         if (DoubleArea(*triangle[0], *triangle[1], *triangle[2]) > 0) {
-            fill(target, paint, triangle);
+            sink.Fill(state, triangle);
         }
     }
 }
 
-}  // namespace
-
-void DrawTriangle(const FrameTarget& target, const DrawState& state, const ClipVertex& a, const ClipVertex& b,
-                  const ClipVertex& c) {
-    if (target.colour == nullptr || target.width <= 0 || target.height <= 0 || target.pitch < target.width) {
-        return;
-    }
-    if (!IsFinite(a) || !IsFinite(b) || !IsFinite(c)) {
+// Clips a triangle and sets up what is left of it.
+template <class Sink>
+void SetUpTriangle(int width, int height, const PreparedState& state, const ClipVertex& a, const ClipVertex& b,
+                   const ClipVertex& c, Sink& sink) {
+    if (state.drawsNothing || !IsFinite(a) || !IsFinite(b) || !IsFinite(c)) {
         return;
     }
     const unsigned outsideA = ViewOutcode(a), outsideB = ViewOutcode(b), outsideC = ViewOutcode(c);
@@ -813,7 +911,7 @@ void DrawTriangle(const FrameTarget& target, const DrawState& state, const ClipV
         corners.at[2] = &c;
         corners.originalEdge[0] = corners.originalEdge[1] = corners.originalEdge[2] = true;
         corners.count = 3;
-        Rasterise(target, state, corners);
+        SetUpPolygon(width, height, state, corners, sink);
         return;
     }
     Polygon polygon;
@@ -831,7 +929,247 @@ void DrawTriangle(const FrameTarget& target, const DrawState& state, const ClipV
     }
     corners.count = polygon.count;
     if (corners.count >= 3) {
-        Rasterise(target, state, corners);
+        SetUpPolygon(width, height, state, corners, sink);
+    }
+}
+
+// Draws each piece into every row as it comes.
+struct DrawNow {
+    const FrameTarget& target;
+
+    void Fill(const PreparedState& state, const TriangleCorners& triangle) {
+        state.fillTriangle(target, state.paint, triangle);
+    }
+    void Edge(const PreparedState& state, const EdgePiece& piece) {
+        state.drawEdge(target, state.paint, piece, 0, target.height);
+    }
+};
+
+bool IsUsable(const FrameTarget& target) {
+    return target.colour != nullptr && target.width > 0 && target.height > 0 && target.pitch >= target.width;
+}
+
+// Sets columns [left, right) of rows [top, bottom) of a buffer whose rows are
+// pitch values apart: the first row value by value, the others as copies of
+// it (a block copy is several times faster than the value loop).
+template <class Value>
+void FillRectangle(Value* buffer, int pitch, int left, int right, int top, int bottom, Value value) {
+    if (left >= right || top >= bottom) {
+        return;
+    }
+    Value* first = buffer + std::size_t(top) * std::size_t(pitch) + std::size_t(left);
+    const std::size_t count = std::size_t(right - left);
+    std::fill_n(first, count, value);
+    for (int y = top + 1; y < bottom; ++y) {
+        std::memcpy(first + std::size_t(y - top) * std::size_t(pitch), first, count * sizeof(Value));
+    }
+}
+
+}  // namespace
+
+void DrawTriangle(const FrameTarget& target, const DrawState& state, const ClipVertex& a, const ClipVertex& b,
+                  const ClipVertex& c) {
+    if (!IsUsable(target)) {
+        return;
+    }
+    const PreparedState prepared = Prepare(state, target.depth != nullptr);
+    DrawNow sink{target};
+    SetUpTriangle(target.width, target.height, prepared, a, b, c, sink);
+}
+
+// ------------------------------------------------------ frame rasteriser
+
+// The queue of one frame on several threads: the pieces in the order they
+// were given, and for each band of rows the pieces that touch it. A band is
+// drawn by one thread, piece after piece, so every pixel sees the same
+// pieces in the same order as on one thread.
+struct FrameRasteriser::Prepared {
+    PreparedState state;
+};
+
+struct FrameRasteriser::Queue {
+    static constexpr int kBandRows = 16;
+    // Pieces held before the queue is drawn without waiting for Finish, so
+    // that a frame of any size takes bounded memory.
+    static constexpr std::size_t kMaxPieces = 1u << 16;
+
+    struct QueuedFill {
+        const PreparedState* state;
+        FillPiece piece;
+    };
+    struct QueuedEdge {
+        const PreparedState* state;
+        EdgePiece piece;
+    };
+    struct QueuedClear {
+        int left, top, right, bottom;
+        bool colour, depth;
+        uint32_t colourValue;
+        uint16_t depthValue;
+    };
+    enum Kind : uint32_t { kFill = 0, kEdge = 1u << 30, kClear = 2u << 30 };
+    static constexpr uint32_t kIndexMask = (1u << 30) - 1;
+
+    Queue(const FrameTarget& target_, int threads)
+        : target(target_), bins(static_cast<std::size_t>((target_.height + kBandRows - 1) / kBandRows)), workers(threads) {}
+
+    int BandOf(int64_t row) const { return static_cast<int>(row / kBandRows); }
+
+    void Bin(uint32_t reference, int64_t firstRow, int64_t lastRow) {
+        for (int band = BandOf(firstRow); band <= BandOf(lastRow); ++band) {
+            bins[static_cast<std::size_t>(band)].push_back(reference);
+        }
+        ++queued;
+    }
+
+    // Sink of the set-up.
+    void Fill(const PreparedState& state, const TriangleCorners& triangle) {
+        QueuedFill& fill = fills.emplace_back();
+        const bool covers = state.lit ? SetUpFill<true>(triangle, target.height, fill.piece)
+                                      : SetUpFill<false>(triangle, target.height, fill.piece);
+        if (!covers) {
+            fills.pop_back();
+            return;
+        }
+        fill.state = &state;
+        Bin(kFill | static_cast<uint32_t>(fills.size() - 1), fill.piece.firstRow, fill.piece.lastRow);
+    }
+    void Edge(const PreparedState& state, const EdgePiece& piece) {
+        Bin(kEdge | static_cast<uint32_t>(edges.size()), piece.firstRow, piece.lastRow);
+        edges.push_back({&state, piece});
+    }
+
+    void DrawBand(int band) {
+        const int64_t rowBegin = int64_t{band} * kBandRows;
+        const int64_t rowEnd = std::min<int64_t>(target.height, rowBegin + kBandRows);
+        for (const uint32_t reference : bins[static_cast<std::size_t>(band)]) {
+            const uint32_t index = reference & kIndexMask;
+            switch (reference & ~kIndexMask) {
+            case kFill: {
+                const QueuedFill& fill = fills[index];
+                fill.state->fillRows(target, fill.state->paint, fill.piece, rowBegin, rowEnd);
+                break;
+            }
+            case kEdge: {
+                const QueuedEdge& edge = edges[index];
+                edge.state->drawEdge(target, edge.state->paint, edge.piece, rowBegin, rowEnd);
+                break;
+            }
+            default: {
+                const QueuedClear& clear = clears[index];
+                const int top = std::max<int>(clear.top, static_cast<int>(rowBegin));
+                const int bottom = std::min<int>(clear.bottom, static_cast<int>(rowEnd));
+                if (clear.colour) {
+                    FillRectangle(target.colour, target.pitch, clear.left, clear.right, top, bottom, clear.colourValue);
+                }
+                if (clear.depth) {
+                    FillRectangle(target.depth, target.pitch, clear.left, clear.right, top, bottom, clear.depthValue);
+                }
+                break;
+            }
+            }
+        }
+    }
+
+    void DrawAll() {
+        if (queued == 0) {
+            return;
+        }
+        workers.Run(static_cast<int>(bins.size()), [this](int band) { DrawBand(band); });
+        for (std::vector<uint32_t>& bin : bins) {
+            bin.clear();
+        }
+        fills.clear();
+        edges.clear();
+        clears.clear();
+        queued = 0;
+        // The states the pieces pointed to; the current one stays.
+        while (states.size() > 1) {
+            states.pop_front();
+        }
+    }
+
+    FrameTarget target;
+    std::deque<PreparedState> states;  // stable addresses for the pieces
+    std::vector<QueuedFill> fills;
+    std::vector<QueuedEdge> edges;
+    std::vector<QueuedClear> clears;
+    std::vector<std::vector<uint32_t>> bins;
+    std::size_t queued = 0;
+    BandWorkers workers;
+};
+
+FrameRasteriser::FrameRasteriser(const FrameTarget& target_, int threads)
+    : target(target_), usable(IsUsable(target_)), current(std::make_unique<Prepared>()) {
+    if (usable && threads > 1 && target_.height > Queue::kBandRows) {
+        queue = std::make_unique<Queue>(target_, threads);
+        queue->states.emplace_back();
+    }
+}
+
+FrameRasteriser::~FrameRasteriser() = default;
+
+int FrameRasteriser::Threads() const { return queue ? queue->workers.Threads() : 1; }
+
+bool FrameRasteriser::Pending() const { return queue && queue->queued != 0; }
+
+void FrameRasteriser::SetState(const DrawState& state) {
+    if (!usable) {
+        return;
+    }
+    const PreparedState prepared = Prepare(state, target.depth != nullptr);
+    if (queue) {
+        queue->states.push_back(prepared);
+    } else {
+        current->state = prepared;
+    }
+}
+
+void FrameRasteriser::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
+    if (!usable) {
+        return;
+    }
+    if (!queue) {
+        DrawNow sink{target};
+        SetUpTriangle(target.width, target.height, current->state, a, b, c, sink);
+        return;
+    }
+    SetUpTriangle(target.width, target.height, queue->states.back(), a, b, c, *queue);
+    if (queue->fills.size() + queue->edges.size() >= Queue::kMaxPieces) {
+        queue->DrawAll();
+    }
+}
+
+void FrameRasteriser::Clear(int left, int top, int right, int bottom, std::optional<uint32_t> colour,
+                            std::optional<uint16_t> depth) {
+    if (!usable) {
+        return;
+    }
+    left = std::clamp(left, 0, target.width);
+    right = std::clamp(right, 0, target.width);
+    top = std::clamp(top, 0, target.height);
+    bottom = std::clamp(bottom, 0, target.height);
+    const bool clearDepth = depth.has_value() && target.depth != nullptr;
+    if (left >= right || top >= bottom || (!colour && !clearDepth)) {
+        return;
+    }
+    if (!queue) {
+        if (colour) {
+            FillRectangle(target.colour, target.pitch, left, right, top, bottom, *colour);
+        }
+        if (clearDepth) {
+            FillRectangle(target.depth, target.pitch, left, right, top, bottom, *depth);
+        }
+        return;
+    }
+    queue->Bin(Queue::kClear | static_cast<uint32_t>(queue->clears.size()), top, bottom - 1);
+    queue->clears.push_back({left, top, right, bottom, colour.has_value(), clearDepth, colour.value_or(0),
+                             depth.value_or(0)});
+}
+
+void FrameRasteriser::Finish() {
+    if (queue) {
+        queue->DrawAll();
     }
 }
 

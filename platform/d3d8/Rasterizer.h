@@ -1,10 +1,13 @@
 // The fixed-function pipeline's back end: clipping of triangles given in clip
 // space, the viewport, culling by winding on screen, and filling (solid or
 // edges only) into a colour and a 16-bit depth buffer, each pixel's colour
-// being the texel, or the texel modulated by the diffuse colour.
+// being the texel, or the texel modulated by the diffuse colour; on one
+// thread, or set up on one and filled by several (FrameRasteriser).
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 #include "platform/d3d8/SoftTexture.h"
 
@@ -65,5 +68,47 @@ struct DrawState {
 // rule). Nothing is written outside the target, whatever the coordinates.
 void DrawTriangle(const FrameTarget& target, const DrawState& state, const ClipVertex& a, const ClipVertex& b,
                   const ClipVertex& c);
+
+// The rasteriser of a device's frame, on one thread or more. On one thread
+// each triangle is drawn when it is given. On more, each triangle is set up
+// once when it is given (clipped, projected, culled, its edges and
+// attribute planes worked out), and the pixels are drawn at Finish by all
+// the threads, band of rows by band of rows, each band by one thread in the
+// order the triangles and clears were given: every pixel comes out as on
+// one thread. A frame of many triangles is drawn in parts on the way, so
+// the queue stays bounded.
+//
+// The target's buffers must outlive the rasteriser. Textures referred to by
+// a state must keep their texels unchanged until Finish. Used by one thread
+// at a time.
+class FrameRasteriser {
+public:
+    FrameRasteriser(const FrameTarget& target, int threads);
+    ~FrameRasteriser();
+    FrameRasteriser(const FrameRasteriser&) = delete;
+    FrameRasteriser& operator=(const FrameRasteriser&) = delete;
+
+    int Threads() const;
+
+    // The state of the triangles that follow.
+    void SetState(const DrawState& state);
+    void Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
+    // Fills columns [left, right) of rows [top, bottom) (kept within the
+    // target) with the colour, the depth or both.
+    void Clear(int left, int top, int right, int bottom, std::optional<uint32_t> colour, std::optional<uint16_t> depth);
+    // Whether pixels given are still to be drawn.
+    bool Pending() const;
+    // Draws every pixel given so far.
+    void Finish();
+
+private:
+    struct Prepared;
+    struct Queue;
+
+    FrameTarget target;
+    bool usable;
+    std::unique_ptr<Prepared> current;  // the state on one thread
+    std::unique_ptr<Queue> queue;       // null on one thread
+};
 
 }  // namespace softd3d

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "platform/d3d8/SoftwareAdapter.h"
@@ -39,19 +40,6 @@ UINT VertexSize(DWORD fvf) {
         return 24;
     default:
         return 0;
-    }
-}
-
-// Sets columns [left, right) of rows [top, bottom) of a buffer whose rows are
-// pitch values apart: the first row value by value, the others as copies of
-// it (a block copy is several times faster than the value loop).
-template <class Value>
-void FillRectangle(Value* buffer, int pitch, int left, int right, int top, int bottom, Value value) {
-    Value* first = buffer + size_t(top) * size_t(pitch) + size_t(left);
-    const size_t count = size_t(right - left);
-    std::fill_n(first, count, value);
-    for (int y = top + 1; y < bottom; ++y) {
-        std::memcpy(first + size_t(y - top) * size_t(pitch), first, count * sizeof(Value));
     }
 }
 
@@ -139,7 +127,14 @@ Device::Device(HWND window_, UINT width_, UINT height_, bool withDepth)
       colour(size_t{width_} * height_, kOpaque),
       depth(withDepth ? size_t{width_} * height_ : 0, 0xFFFF),
       transforms{kIdentity, kIdentity, kIdentity},
-      combined(kIdentity) {}
+      combined(kIdentity),
+      raster(Target(), RasterThreadsForNewDevices()) {}
+
+Device::~Device() {
+    for (const RefPtr<IDirect3DTexture8>& held : texturesInUse) {
+        static_cast<Texture*>(held.Get())->SetReader(nullptr);
+    }
+}
 
 // ------------------------------------------------------------ frame buffer
 
@@ -149,26 +144,14 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         !(z >= 0.0f && z <= 1.0f)) {
         return D3DERR_INVALIDCALL;
     }
-    const bool clearTarget = (flags & D3DCLEAR_TARGET) != 0;
-    const uint32_t pixel = color | kOpaque;
-    const uint16_t depthValue = DepthValue(z);
+    const std::optional<uint32_t> pixel =
+        (flags & D3DCLEAR_TARGET) != 0 ? std::optional<uint32_t>(color | kOpaque) : std::nullopt;
+    const std::optional<uint16_t> depthValue = clearDepth ? std::optional<uint16_t>(DepthValue(z)) : std::nullopt;
     const D3DRECT whole = {0, 0, width, height};
     const D3DRECT* areas = count == 0 ? &whole : rects;
     const DWORD areaCount = count == 0 ? 1 : count;
     for (DWORD i = 0; i < areaCount; ++i) {
-        const int left = std::clamp<LONG>(areas[i].x1, 0, width);
-        const int right = std::clamp<LONG>(areas[i].x2, 0, width);
-        const int top = std::clamp<LONG>(areas[i].y1, 0, height);
-        const int bottom = std::clamp<LONG>(areas[i].y2, 0, height);
-        if (left >= right || top >= bottom) {
-            continue;
-        }
-        if (clearTarget) {
-            FillRectangle(colour.data(), width, left, right, top, bottom, pixel);
-        }
-        if (clearDepth) {
-            FillRectangle(depth.data(), width, left, right, top, bottom, depthValue);
-        }
+        raster.Clear(areas[i].x1, areas[i].y1, areas[i].x2, areas[i].y2, pixel, depthValue);
     }
     return D3D_OK;
 }
@@ -179,6 +162,7 @@ HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND destW
     if (sourceRect != nullptr || destRect != nullptr || dirtyRegion != nullptr || inScene) {
         return D3DERR_INVALIDCALL;
     }
+    FinishReading();
     HWND destination = destWindowOverride != nullptr ? destWindowOverride : window;
     destination->PresentFrame(colour.data(), width, height, width);
     return D3D_OK;
@@ -449,18 +433,43 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT prim
     // the texture; disabled, or selecting the diffuse colour, it is opaque.
     state.alphaTest = AlphaTest{alphaTestEnable != FALSE, alphaFunction, alphaReference & 0xFFu,
                                 alphaOp == D3DTOP_SELECTARG1 && alphaArg1 == D3DTA_TEXTURE};
-    const FrameTarget target = Target();
+    if (state.texture.texels != nullptr) {
+        HoldTextureForDrawing();
+    }
+    raster.SetState(state);
     const ClipVertex* v = clipVertices.data();
     for (UINT i = 0; i < primitiveCount; ++i) {
         if (list) {
-            DrawTriangle(target, state, v[3 * i], v[3 * i + 1], v[3 * i + 2]);
+            raster.Triangle(v[3 * i], v[3 * i + 1], v[3 * i + 2]);
         } else if (i % 2 == 0) {
-            DrawTriangle(target, state, v[i], v[i + 1], v[i + 2]);
+            raster.Triangle(v[i], v[i + 1], v[i + 2]);
         } else {  // odd strip triangles are turned round so the strip faces one way
-            DrawTriangle(target, state, v[i + 1], v[i], v[i + 2]);
+            raster.Triangle(v[i + 1], v[i], v[i + 2]);
         }
     }
     return D3D_OK;
+}
+
+void Device::HoldTextureForDrawing() {
+    if (raster.Threads() == 1 || (!texturesInUse.empty() && texturesInUse.back().Get() == textureHolder.Get())) {
+        return;  // drawn at once, or held already
+    }
+    auto* held = static_cast<Texture*>(textureHolder.Get());
+    if (held->Reader() != this) {
+        if (TexelReader* other = held->Reader()) {
+            other->FinishReading();  // a texture serves one device at a time
+        }
+        held->SetReader(this);
+        texturesInUse.push_back(RefPtr<IDirect3DTexture8>::Share(held));
+    }
+}
+
+void Device::FinishReading() {
+    raster.Finish();
+    for (const RefPtr<IDirect3DTexture8>& held : texturesInUse) {
+        static_cast<Texture*>(held.Get())->SetReader(nullptr);
+    }
+    texturesInUse.clear();
 }
 
 // A modulation reads its two arguments; a selection one; a disabled stage

@@ -8,6 +8,11 @@
 // means them: no texture bound reads as white texels, a vertex format
 // without a colour as a white diffuse colour. A draw whose modulation reads
 // one source twice is refused (D3DERR_INVALIDCALL).
+//
+// Drawing runs on the threads SetRasterThreads (or TR4_THREADS) gives the
+// device when it is made. On more than one, the pixels of draws and clears
+// are done by Present at the latest, and before a texture they read is
+// locked; the device holds a reference to each such texture until then.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +40,7 @@ constexpr DWORD kFvfColoured = D3DFVF_XYZ | D3DFVF_DIFFUSE;
 constexpr DWORD kFvfTextured = D3DFVF_XYZ | D3DFVF_TEX1;
 constexpr DWORD kFvfLit = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
-class Device final : public RefCounted<IDirect3DDevice8>, public ISharedVertexBuffers {
+class Device final : public RefCounted<IDirect3DDevice8>, public ISharedVertexBuffers, private TexelReader {
 public:
     // The back buffer takes the window's client size where the parameters
     // give 0 (a client side below 1 counts as 1). The window must outlive
@@ -66,8 +71,12 @@ public:
     HRESULT EndScene() override;
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;
 
+    // The threads this device draws on.
+    int RasterThreads() const { return raster.Threads(); }
+
 private:
     Device(HWND window, UINT width, UINT height, bool withDepth);
+    ~Device() override;
 
     enum TransformSlot { kWorld, kView, kProjection, kTransformSlots };
     static int SlotOf(D3DTRANSFORMSTATETYPE state);
@@ -77,6 +86,11 @@ private:
     // arguments cannot be combined.
     bool StageColour(bool& useTexture, ColourCombine& combine) const;
     FrameTarget Target();
+    // Keeps the bound texture, and its texels as they are, until the
+    // pixels that read it are drawn.
+    void HoldTextureForDrawing();
+    // Draws every pixel still to be drawn and lets the textures go.
+    void FinishReading() override;
 
     HWND window;
     int width;
@@ -109,6 +123,8 @@ private:
     bool inScene = false;
 
     std::vector<ClipVertex> clipVertices;  // reused by every draw
+    std::vector<RefPtr<IDirect3DTexture8>> texturesInUse;  // read by pixels still to be drawn
+    FrameRasteriser raster;                                 // after the buffers it draws into
 };
 
 }  // namespace softd3d

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace softd3d {
 
@@ -73,6 +74,9 @@ HRESULT Texture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
 HRESULT Texture::LockRect(UINT levelIndex, D3DLOCKED_RECT* locked, const RECT* rect, DWORD /*flags*/) {
     if (levelIndex >= levels.size() || locked == nullptr || levels[levelIndex].locked) {
         return D3DERR_INVALIDCALL;
+    }
+    if (levelIndex == 0 && reader != nullptr) {
+        std::exchange(reader, nullptr)->FinishReading();
     }
     Level& level = levels[levelIndex];
     try {

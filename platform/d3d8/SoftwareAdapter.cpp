@@ -1,6 +1,10 @@
 #include "platform/d3d8/SoftwareAdapter.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
 
 #include "platform/d3d8/SoftObject.h"
 #include "platform/d3d8/SoftTexture.h"
@@ -11,6 +15,21 @@ namespace {
 std::atomic<int> liveObjects{0};
 std::atomic<uint32_t> refusedTextureFormat{D3DFMT_UNKNOWN};
 std::atomic<int> texturesBeforeRefusal{0};
+std::atomic<int> rasterThreads{0};
+constexpr int kMaxRasterThreads = 8;
+
+// TR4_THREADS as a whole number from 1 to 8, or 0 when unset or anything else.
+int ThreadsFromEnvironment() {
+    const char* value = std::getenv("TR4_THREADS");
+    if (value == nullptr) {
+        return 0;
+    }
+    const std::string text(value);
+    if (text.size() != 1 || text[0] < '1' || text[0] > '0' + kMaxRasterThreads) {
+        return 0;
+    }
+    return text[0] - '0';
+}
 
 }  // namespace
 
@@ -19,6 +38,18 @@ void NoteObjectDestroyed() { --liveObjects; }
 int LiveObjectCount() { return liveObjects.load(); }
 
 void RefuseTextureFormat(D3DFORMAT format) { refusedTextureFormat = format; }
+
+void SetRasterThreads(int threads) { rasterThreads = std::clamp(threads, 0, kMaxRasterThreads); }
+
+int RasterThreadsForNewDevices() {
+    if (const int chosen = rasterThreads.load(); chosen != 0) {
+        return chosen;
+    }
+    if (const int fromEnvironment = ThreadsFromEnvironment(); fromEnvironment != 0) {
+        return fromEnvironment;
+    }
+    return std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+}
 
 void RefuseNthTexture(int n) { texturesBeforeRefusal = n > 0 ? n : 0; }
 

@@ -17,6 +17,11 @@ void RefuseTextureFormat(D3DFORMAT format);
 // turns this off. Textures before and after it are made as usual.
 void RefuseNthTexture(int n);
 
+// The number of threads devices made from now on draw on (limited to 1 to
+// 8); 0 (the start) takes it from the environment variable TR4_THREADS,
+// and without that uses two threads on a machine with two cores or more.
+void SetRasterThreads(int threads);
+
 // Number of Direct3D objects (Direct3D, devices, textures, vertex buffers)
 // alive right now; tests check that it returns to its starting value.
 int LiveObjectCount();
@@ -28,5 +33,8 @@ bool TextureFormatAvailable(D3DFORMAT format);
 // Counts one texture request; true when it is the one RefuseNthTexture
 // asked to refuse.
 bool TakeTextureRefusal();
+
+// The threads a new device draws on (see SetRasterThreads).
+int RasterThreadsForNewDevices();
 
 }  // namespace softd3d

@@ -278,10 +278,18 @@ TEST_F(ObjectsFormTest, SpaceInTheViewPlaysAndPauses) {
     EXPECT_FALSE(objects->Playing());
 }
 
-// Before an object is picked the view has nothing to steer.
+// A level without moveables shows nothing at first: the view has nothing
+// to steer.
 TEST_F(ObjectsFormTest, InputWithoutAnObjectChangesNothing) {
+    LevelDescription staticsOnly = ObjectLevel();
+    staticsOnly.moveables.clear();
+    OpenDialogAnswer answer(scratch.Write("statics.tr4", WriteLevelFile(staticsOnly)));
+    Form1->Open1->Click();
     Settle();
+    ASSERT_EQ(objects->ObjectList->Count(), 1);
+    EXPECT_EQ(objects->ObjectList->ItemIndex(), -1);
     const QImage empty = View();
+    EXPECT_TRUE(Drawn(empty).isEmpty());
     TPanel& panel = *objects->ViewPanel;
     Drag(panel, Qt::LeftButton, {10, 10}, {100, 100});
     Drag(panel, Qt::RightButton, {10, 10}, {100, 100});
@@ -317,17 +325,92 @@ TEST_F(ObjectsFormTest, StaticShowsAsItIsAndHasNoAnimations) {
     EXPECT_FALSE(objects->Playing());
 }
 
+// The new level's first moveable is shown afresh, paused.
 TEST_F(ObjectsFormTest, OpeningAnotherLevelRelistsTheObjects) {
-    ClickListBox(*objects->ObjectList, 0);
-    objects->PlayButton->click();
+    ClickListBox(*objects->ObjectList, 1);
     LevelDescription other = ObjectLevel();
     other.staticMeshes.clear();
     OpenDialogAnswer answer(scratch.Write("other.tr4", WriteLevelFile(other)));
     Form1->Open1->Click();
     Settle();
     EXPECT_EQ(objects->ObjectList->Count(), 1);
-    EXPECT_EQ(objects->AnimationList->Count(), 0);
+    EXPECT_EQ(objects->ObjectList->ItemIndex(), 0);
+    EXPECT_EQ(objects->AnimationList->Count(), 1);
+    EXPECT_EQ(objects->AnimationList->ItemIndex(), 0);
     EXPECT_FALSE(objects->Playing());
+}
+
+// File > Objects... opens on the moveable that uses the mesh selected in
+// the main list, or else the first moveable, in its first animation, framed:
+// the picture a click on that entry shows. Moveable 20 is meshes 0 and 1,
+// moveable 30 (no animations) the tall mesh 2, static 12 mesh 3.
+class ObjectsWindowOpensTest : public MainWindowTest {};
+
+TEST_F(ObjectsWindowOpensTest, OnTheMoveableOfTheSelectedMeshOrElseTheFirst) {
+    LevelDescription description = ObjectLevel();
+    MeshDescription tall = FacingSquare(20);
+    for (ShortVector& vertex : tall.vertices) {
+        vertex.y = static_cast<int16_t>(vertex.y * 4);
+    }
+    description.meshes = {FacingSquare(50), FacingSquare(50), tall, FacingSquare(30)};
+    description.moveables = EncodeMoveables({{.objectID = 20, .numMeshes = 2, .startingMesh = 0, .animation = 0},
+                                             {.objectID = 30, .numMeshes = 1, .startingMesh = 2}});
+    description.staticMeshes = EncodeStaticMeshes({{.id = 12, .mesh = 3}});
+    ScratchDirectory scratch;
+    OpenDialogAnswer answer(scratch.Write("two.tr4", WriteLevelFile(description)));
+    Form1->Open1->Click();
+    Settle();
+
+    struct OpenCase {
+        int selectedMesh;  // -1: none selected
+        int shownRow;
+    };
+    const OpenCase cases[] = {{-1, 0}, {2, 1}, {1, 0}, {3, 0}};
+    std::vector<QImage> opened;
+    TObjectsForm* objects = nullptr;
+    for (const OpenCase& c : cases) {
+        SCOPED_TRACE("mesh " + std::to_string(c.selectedMesh));
+        if (c.selectedMesh >= 0) {
+            ClickListBox(*Form1->ListBox1, c.selectedMesh);
+        }
+        Form1->Objects1->Click();
+        Settle();
+        objects = Form1->ObjectsWindow();
+        ASSERT_NE(objects, nullptr);
+        EXPECT_TRUE(objects->isVisible());
+        EXPECT_EQ(objects->ObjectList->ItemIndex(), c.shownRow);
+        EXPECT_EQ(objects->AnimationList->ItemIndex(), c.shownRow == 0 ? 0 : -1);
+        EXPECT_EQ(objects->ShownFrame(), 0u);
+        EXPECT_FALSE(objects->Playing());
+        opened.push_back(objects->ViewPanel->LastFrame().convertToFormat(QImage::Format_RGB32));
+        objects->Close();
+        Settle();
+    }
+
+    // What a click on each entry shows.
+    Form1->Objects1->Click();
+    Settle();
+    std::vector<QImage> clicked;
+    for (int row : {0, 1}) {
+        ClickListBox(*objects->ObjectList, row);
+        Settle();
+        clicked.push_back(objects->ViewPanel->LastFrame().convertToFormat(QImage::Format_RGB32));
+        const QRect drawn = Drawn(clicked.back());
+        ASSERT_FALSE(drawn.isEmpty());
+        EXPECT_NEAR(drawn.center().x(), clicked.back().width() / 2, 2);
+    }
+    ASSERT_NE(clicked[0], clicked[1]);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(opened[i], clicked[static_cast<std::size_t>(cases[i].shownRow)]) << "mesh " << cases[i].selectedMesh;
+    }
+
+    // While the window is open, the main list does not move its selection,
+    // nor does choosing File > Objects... again.
+    ClickListBox(*objects->ObjectList, 0);
+    ClickListBox(*Form1->ListBox1, 2);
+    Form1->Objects1->Click();
+    Settle();
+    EXPECT_EQ(objects->ObjectList->ItemIndex(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+// BandWorkers shares out numbered bands among threads: every band of every
+// run is done exactly once, and Run returns only when all are done.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/d3d8/BandWorkers.h"
+
+namespace softd3d {
+namespace {
+
+TEST(BandWorkers, EveryBandOfEveryRunIsDoneOnceBeforeRunReturns) {
+    for (const int threads : {1, 2, 4}) {
+        BandWorkers workers(threads);
+        EXPECT_EQ(workers.Threads(), threads);
+        // Runs of different lengths one after another, the way frames
+        // follow each other: a helper late for one run must not take a
+        // band of the next as its own, nor miss one.
+        for (int run = 0; run < 300; ++run) {
+            const int count = run % 7 == 0 ? 1 : 1 + run % 45;
+            std::vector<std::atomic<int>> done(static_cast<size_t>(count));
+            workers.Run(count, [&done](int band) {
+                done[static_cast<size_t>(band)].fetch_add(1, std::memory_order_relaxed);
+            });
+            for (int band = 0; band < count; ++band) {
+                ASSERT_EQ(done[static_cast<size_t>(band)].load(), 1)
+                    << threads << " threads, run " << run << ", band " << band;
+            }
+        }
+    }
+}
+
+TEST(BandWorkers, HelpersTakeBandsWhileTheCallerIsBusy) {
+    BandWorkers workers(2);
+    std::atomic<int> onOtherThreads{0};
+    const std::thread::id caller = std::this_thread::get_id();
+    // The first band keeps the caller until another thread has done one.
+    workers.Run(2, [&](int) {
+        if (std::this_thread::get_id() != caller) {
+            onOtherThreads.fetch_add(1);
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (onOtherThreads.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+        }
+    });
+    EXPECT_EQ(onOtherThreads.load(), 1);
+}
+
+TEST(BandWorkers, EmptyRunsAndOutOfRangeThreadCountsAreHarmless) {
+    BandWorkers none(0);
+    EXPECT_EQ(none.Threads(), 1);
+    BandWorkers many(99);
+    EXPECT_EQ(many.Threads(), BandWorkers::kMaxThreads);
+    int calls = 0;
+    many.Run(0, [&calls](int) { ++calls; });
+    many.Run(-5, [&calls](int) { ++calls; });
+    EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
+}  // namespace softd3d

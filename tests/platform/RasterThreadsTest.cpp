@@ -1,0 +1,432 @@
+// Drawing on several threads gives exactly the pixels of one thread: each
+// scene is drawn by a device on one thread and by one on two (and four),
+// and the frames are compared pixel for pixel.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <numbers>
+#include <thread>
+
+#include "platform/d3d8/SoftDevice.h"
+#include "tests/platform/SoftD3DTestSupport.h"
+
+namespace softd3d::testing {
+namespace {
+
+// Sides that leave a part band at the bottom and a part group of four
+// pixels at the right.
+constexpr int kWidth = 203;
+constexpr int kHeight = 157;
+
+// A repeatable stream of numbers.
+class Numbers {
+public:
+    explicit Numbers(uint32_t seed) : state(seed) {}
+    float Between(float low, float high) {
+        state = state * 1664525u + 1013904223u;
+        return low + (high - low) * static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+    }
+    uint32_t Colour() {
+        state = state * 1664525u + 1013904223u;
+        return 0xFF000000u | (state >> 8);
+    }
+
+private:
+    uint32_t state;
+};
+
+// A device on its own window, drawing on the given number of threads.
+class Painter {
+public:
+    Painter(IDirect3D8* direct3D, int threads) : window(kWidth, kHeight) {
+        SetRasterThreads(threads);
+        D3DPRESENT_PARAMETERS parameters = WindowedParameters();
+        IDirect3DDevice8* created = nullptr;
+        EXPECT_EQ(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &window,
+                                         D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &created),
+                  D3D_OK);
+        SetRasterThreads(0);
+        device = RefPtr<IDirect3DDevice8>::Adopt(created);
+        D3DXMATRIX projection;
+        D3DXMatrixPerspectiveFovLH(&projection, std::numbers::pi_v<float> / 2, float(kWidth) / kHeight, 1.0f, 100.0f);
+        device->SetTransform(D3DTS_PROJECTION, &projection);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
+    }
+
+    template <class Vertex>
+    void Draw(const std::vector<Vertex>& vertices, D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST) {
+        const UINT length = static_cast<UINT>(vertices.size() * sizeof(Vertex));
+        IDirect3DVertexBuffer8* buffer = nullptr;
+        ASSERT_EQ(device->CreateVertexBuffer(length, 0, kFvfOf<Vertex>, D3DPOOL_DEFAULT, &buffer), D3D_OK);
+        RefPtr<IDirect3DVertexBuffer8> held = RefPtr<IDirect3DVertexBuffer8>::Adopt(buffer);
+        BYTE* data = nullptr;
+        ASSERT_EQ(buffer->Lock(0, length, &data, 0), D3D_OK);
+        std::memcpy(data, vertices.data(), length);
+        buffer->Unlock();
+        const UINT count = static_cast<UINT>(type == D3DPT_TRIANGLELIST ? vertices.size() / 3 : vertices.size() - 2);
+        ASSERT_EQ(device->SetStreamSource(0, buffer, sizeof(Vertex)), D3D_OK);
+        ASSERT_EQ(device->SetVertexShader(kFvfOf<Vertex>), D3D_OK);
+        ASSERT_EQ(device->BeginScene(), D3D_OK);
+        ASSERT_EQ(device->DrawPrimitive(type, 0, count), D3D_OK);
+        ASSERT_EQ(device->EndScene(), D3D_OK);
+        device->SetStreamSource(0, nullptr, 0);
+    }
+
+    MemoryWindow window;
+    RefPtr<IDirect3DDevice8> device;
+};
+
+// Triangles at random places and depths, in the view and a little beyond.
+template <class Vertex>
+std::vector<Vertex> Scatter(Numbers& numbers, int triangles, float size, float zLow, float zHigh) {
+    std::vector<Vertex> vertices;
+    for (int t = 0; t < triangles; ++t) {
+        const float z = numbers.Between(zLow, zHigh);
+        const float cx = numbers.Between(-1.6f, 1.6f) * z, cy = numbers.Between(-1.2f, 1.2f) * z;
+        for (int corner = 0; corner < 3; ++corner) {
+            const float x = cx + numbers.Between(-size, size) * z, y = cy + numbers.Between(-size, size) * z;
+            const float cornerZ = z + numbers.Between(-0.5f, 0.5f);
+            if constexpr (std::is_same_v<Vertex, LitVertex>) {
+                vertices.push_back({x, y, cornerZ, numbers.Colour(), numbers.Between(-2, 2), numbers.Between(-2, 2)});
+            } else {
+                vertices.push_back({x, y, cornerZ, numbers.Between(-2, 2), numbers.Between(-2, 2)});
+            }
+        }
+    }
+    return vertices;
+}
+
+// A grid of quads sharing their edges, as a triangle list, at one depth.
+std::vector<TexturedVertex> Grid(int side, float z, float shift) {
+    std::vector<TexturedVertex> vertices;
+    const float step = 2.4f * z / side;
+    for (int j = 0; j < side; ++j) {
+        for (int i = 0; i < side; ++i) {
+            const float x0 = -1.2f * z + shift + i * step, y0 = -1.2f * z + shift + j * step;
+            const TexturedVertex a{x0, y0, z, 0, 0}, b{x0 + step, y0, z, 1, 0}, c{x0, y0 + step, z, 0, 1},
+                d{x0 + step, y0 + step, z, 1, 1};
+            vertices.insert(vertices.end(), {a, b, c, c, b, d});
+        }
+    }
+    return vertices;
+}
+
+// A closed ball of lit, textured triangles around the origin, as a triangle
+// list: half its faces turn away from any eye outside it.
+std::vector<LitVertex> Ball(Numbers& numbers, int rings, int segments, float radius) {
+    auto at = [&](int ring, int segment) {
+        const float polar = std::numbers::pi_v<float> * static_cast<float>(ring) / static_cast<float>(rings);
+        const float around = 2 * std::numbers::pi_v<float> * static_cast<float>(segment) / static_cast<float>(segments);
+        return LitVertex{radius * std::sin(polar) * std::cos(around), radius * std::cos(polar),
+                         radius * std::sin(polar) * std::sin(around), numbers.Colour(),
+                         static_cast<float>(segment) / 4.0f, static_cast<float>(ring) / 4.0f};
+    };
+    std::vector<LitVertex> vertices;
+    for (int ring = 0; ring < rings; ++ring) {
+        for (int segment = 0; segment < segments; ++segment) {
+            const LitVertex a = at(ring, segment), b = at(ring, segment + 1), c = at(ring + 1, segment),
+                            d = at(ring + 1, segment + 1);
+            vertices.insert(vertices.end(), {a, b, c, c, b, d});
+        }
+    }
+    return vertices;
+}
+
+// A vertex at pixel position (x, y) of the frame, for a device whose
+// transforms are all the identity.
+LitVertex AtPixel(float x, float y, float z, D3DCOLOR colour) {
+    return {2.0f * x / kWidth - 1.0f, 1.0f - 2.0f * y / kHeight, z, colour, 0, 0};
+}
+
+void UseIdentityTransforms(Painter& p) {
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    p.device->SetTransform(D3DTS_PROJECTION, &identity);
+}
+
+std::vector<uint32_t> Checker(int width, int height) {
+    std::vector<uint32_t> texels;
+    for (int i = 0; i < width * height; ++i) {
+        texels.push_back((i % 3 == 0 ? 0x00000000u : 0xFF000000u) | (0x3A7F21u * static_cast<uint32_t>(i + 1)));
+    }
+    return texels;
+}
+
+struct Scene {
+    const char* name;
+    std::function<void(Painter&)> draw;
+};
+
+void PrintTo(const Scene& scene, std::ostream* out) { *out << scene.name; }
+
+const Scene kScenes[] = {
+    {"textured_triangles_at_random_depths",
+     [](Painter& p) {
+         Numbers numbers(1);
+         RefPtr<IDirect3DTexture8> square = MakeTexture(p.device.Get(), 4, 4, Checker(4, 4));
+         RefPtr<IDirect3DTexture8> odd = MakeTexture(p.device.Get(), 3, 5, Checker(3, 5));
+         p.device->SetTexture(0, square.Get());
+         p.Draw(Scatter<TexturedVertex>(numbers, 300, 0.3f, 2, 20));
+         p.device->SetTexture(0, odd.Get());
+         p.Draw(Scatter<TexturedVertex>(numbers, 300, 0.5f, 2, 20));
+         p.device->SetTexture(0, nullptr);
+     }},
+    {"shared_edges_and_equal_depths_later_wins",
+     [](Painter& p) {
+         RefPtr<IDirect3DTexture8> first = MakeTexture(p.device.Get(), 1, 1, {0xFF3366AAu});
+         RefPtr<IDirect3DTexture8> second = MakeTexture(p.device.Get(), 1, 1, {0xFFAA6633u});
+         p.device->SetTexture(0, first.Get());
+         p.Draw(Grid(23, 5, 0));
+         p.device->SetTexture(0, second.Get());
+         p.Draw(Grid(17, 5, 0.13f));
+         p.device->SetTexture(0, nullptr);
+     }},
+    {"lit_and_alpha_tested",
+     [](Painter& p) {
+         Numbers numbers(2);
+         RefPtr<IDirect3DTexture8> texture = MakeTexture(p.device.Get(), 4, 4, Checker(4, 4));
+         p.device->SetTexture(0, texture.Get());
+         p.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE2X);
+         p.device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+         p.device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+         p.Draw(Scatter<LitVertex>(numbers, 400, 0.4f, 2, 20));
+         p.device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+         p.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+         p.Draw(Scatter<LitVertex>(numbers, 200, 0.4f, 2, 20));
+         p.device->SetTexture(0, nullptr);
+     }},
+    {"wireframe_over_solid",
+     [](Painter& p) {
+         Numbers numbers(3);
+         p.Draw(Scatter<TexturedVertex>(numbers, 100, 0.4f, 2, 20));
+         p.device->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
+         p.Draw(Scatter<LitVertex>(numbers, 300, 0.6f, 2, 20));
+         p.device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
+     }},
+    {"clipped_by_the_near_plane_and_the_guard_band",
+     [](Painter& p) {
+         Numbers numbers(4);
+         RefPtr<IDirect3DTexture8> texture = MakeTexture(p.device.Get(), 4, 4, Checker(4, 4));
+         p.device->SetTexture(0, texture.Get());
+         p.Draw(Scatter<TexturedVertex>(numbers, 60, 6.0f, -3, 12));
+         p.device->SetTexture(0, nullptr);
+     }},
+    {"clears_between_draws",
+     [](Painter& p) {
+         Numbers numbers(5);
+         p.Draw(Scatter<LitVertex>(numbers, 150, 0.4f, 2, 20));
+         const D3DRECT rects[] = {{10, 7, 150, 90}, {-20, 130, 60, 400}};
+         p.device->Clear(2, rects, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0);
+         p.Draw(Scatter<LitVertex>(numbers, 150, 0.4f, 2, 20));
+         const D3DRECT depthOnly = {40, 20, 190, 140};
+         p.device->Clear(1, &depthOnly, D3DCLEAR_ZBUFFER, 0, 0.0f, 0);
+         p.Draw(Scatter<LitVertex>(numbers, 150, 0.4f, 2, 20));
+     }},
+    {"texture_changed_and_released_between_draws",
+     [](Painter& p) {
+         Numbers numbers(6);
+         RefPtr<IDirect3DTexture8> texture = MakeTexture(p.device.Get(), 4, 4, Checker(4, 4));
+         p.device->SetTexture(0, texture.Get());
+         p.Draw(Scatter<TexturedVertex>(numbers, 150, 0.4f, 2, 20));
+         D3DLOCKED_RECT locked{};
+         ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+         std::memset(locked.pBits, 0x5A, 4 * 4 * 4);
+         texture->UnlockRect(0);
+         p.Draw(Scatter<TexturedVertex>(numbers, 150, 0.4f, 2, 20));
+         RefPtr<IDirect3DTexture8> other = MakeTexture(p.device.Get(), 1, 1, {0xFF00FF00u}, D3DFMT_R5G6B5);
+         p.device->SetTexture(0, other.Get());
+         other.Reset();  // the device's reference is the last
+         p.Draw(Scatter<TexturedVertex>(numbers, 150, 0.4f, 2, 20));
+         p.device->SetTexture(0, nullptr);
+     }},
+    // Balls turned and placed by the world matrix, the way a mesh frame
+    // is drawn: culled one way, the other, and not at all.
+    {"mesh_frames_single_and_double_sided",
+     [](Painter& p) {
+         Numbers numbers(8);
+         RefPtr<IDirect3DTexture8> texture = MakeTexture(p.device.Get(), 8, 8, Checker(8, 8));
+         p.device->SetTexture(0, texture.Get());
+         const std::vector<LitVertex> ball = Ball(numbers, 14, 20, 1.5f);
+         const struct {
+             D3DCULL cull;
+             float x, y, z, turn;
+         } placements[] = {{D3DCULL_CCW, -2.0f, 0.4f, 4.0f, 0.3f},
+                           {D3DCULL_CW, 1.9f, -0.3f, 4.5f, 1.1f},
+                           {D3DCULL_NONE, 0.0f, 0.0f, 4.0f, 2.0f}};
+         for (const auto& placed : placements) {
+             D3DXMATRIX turn, move, world;
+             D3DXMatrixRotationY(&turn, placed.turn);
+             D3DXMatrixTranslation(&move, placed.x, placed.y, placed.z);
+             D3DXMatrixMultiply(&world, &turn, &move);
+             p.device->SetTransform(D3DTS_WORLD, &world);
+             p.device->SetRenderState(D3DRS_CULLMODE, placed.cull);
+             p.Draw(ball);
+         }
+         D3DXMATRIX identity;
+         D3DXMatrixIdentity(&identity);
+         p.device->SetTransform(D3DTS_WORLD, &identity);
+         p.device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+         p.device->SetTexture(0, nullptr);
+     }},
+    // Edges and corners on the rows where one band of rows ends and the
+    // next begins, horizontal edges through pixel centres there, and
+    // slivers as tall as the frame that cross every band.
+    {"triangles_that_cross_band_edges",
+     [](Painter& p) {
+         UseIdentityTransforms(p);
+         p.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+         Numbers numbers(9);
+         std::vector<LitVertex> vertices;
+         for (int boundary = 16; boundary < kHeight; boundary += 16) {
+             const auto row = static_cast<float>(boundary);
+             const float left = std::floor(numbers.Between(0, kWidth - 60.0f)) + 0.5f;
+             for (const float offset : {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f}) {
+                 const D3DCOLOR colour = numbers.Colour();
+                 const float x = left + 10.0f * (offset + 1.0f);
+                 // a flat top and a flat bottom on or beside the boundary,
+                 // their sloped edges through pixel centres where the
+                 // corners are on them
+                 vertices.insert(vertices.end(), {AtPixel(x, row + offset, 0.5f, colour),
+                                                  AtPixel(x + 18.0f, row + offset, 0.5f, colour),
+                                                  AtPixel(x + 9.0f, row + offset + 9.0f, 0.5f, colour)});
+                 vertices.insert(vertices.end(), {AtPixel(x + 9.0f, row + offset - 9.0f, 0.5f, colour),
+                                                  AtPixel(x + 18.0f, row + offset, 0.5f, colour),
+                                                  AtPixel(x, row + offset, 0.5f, colour)});
+             }
+             // a corner exactly on the boundary's first pixel centre, and a
+             // one-row sliver across it
+             const D3DCOLOR colour = numbers.Colour();
+             vertices.insert(vertices.end(), {AtPixel(left, row - 6.0f, 0.4f, colour),
+                                              AtPixel(left + 40.0f, row + 0.5f, 0.6f, colour),
+                                              AtPixel(left + 3.0f, row + 7.0f, 0.5f, colour)});
+             vertices.insert(vertices.end(), {AtPixel(0.0f, row - 0.3f, 0.45f, colour),
+                                              AtPixel(kWidth, row + 0.2f, 0.45f, colour),
+                                              AtPixel(kWidth, row + 0.9f, 0.45f, colour)});
+         }
+         for (int sliver = 0; sliver < 12; ++sliver) {
+             const float x = numbers.Between(0, kWidth), lean = numbers.Between(-40, 40);
+             const D3DCOLOR colour = numbers.Colour();
+             vertices.insert(vertices.end(), {AtPixel(x, -3.0f, numbers.Between(0.1f, 0.9f), colour),
+                                              AtPixel(x + 2.5f, -3.0f, numbers.Between(0.1f, 0.9f), colour),
+                                              AtPixel(x + lean, kHeight + 3.0f, numbers.Between(0.1f, 0.9f), colour)});
+         }
+         p.Draw(vertices);
+         p.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+     }},
+    // Three small triangles over every pixel centre, at random depths: more
+    // pieces than the queue holds, so the frame is drawn in two parts.
+    {"more_triangles_than_one_queue_holds",
+     [](Painter& p) {
+         Numbers numbers(7);
+         UseIdentityTransforms(p);
+         p.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+         std::vector<LitVertex> vertices;
+         const float pixelWidth = 2.0f / kWidth, pixelHeight = 2.0f / kHeight;
+         for (int y = 0; y < kHeight; ++y) {
+             for (int x = 0; x < kWidth; ++x) {
+                 const float cx = (x + 0.5f) * pixelWidth - 1.0f, cy = 1.0f - (y + 0.5f) * pixelHeight;
+                 for (int layer = 0; layer < 3; ++layer) {
+                     const float z = numbers.Between(0.1f, 0.9f);
+                     const D3DCOLOR colour = numbers.Colour();
+                     vertices.push_back({cx - 0.4f * pixelWidth, cy + 0.4f * pixelHeight, z, colour, 0, 0});
+                     vertices.push_back({cx + 0.4f * pixelWidth, cy + 0.4f * pixelHeight, z, colour, 0, 0});
+                     vertices.push_back({cx, cy - 0.4f * pixelHeight, z, colour, 0, 0});
+                 }
+             }
+         }
+         p.Draw(vertices);
+         p.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+     }},
+};
+
+class RasterThreads : public LiveObjectTest, public ::testing::WithParamInterface<Scene> {
+protected:
+    void SetUp() override {
+        LiveObjectTest::SetUp();
+        direct3D = RefPtr<IDirect3D8>::Adopt(Direct3DCreate8(D3D_SDK_VERSION));
+    }
+    void TearDown() override {
+        SetRasterThreads(0);
+        direct3D.Reset();
+        LiveObjectTest::TearDown();
+    }
+
+    std::vector<uint32_t> FrameOn(int threads) {
+        Painter painter(direct3D.Get(), threads);
+        EXPECT_EQ(dynamic_cast<Device*>(painter.device.Get())->RasterThreads(), threads);
+        GetParam().draw(painter);
+        EXPECT_EQ(painter.device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        return painter.window.Frame();
+    }
+
+    RefPtr<IDirect3D8> direct3D;
+};
+
+TEST_P(RasterThreads, TwoAndFourThreadsDrawExactlyThePixelsOfOne) {
+    const std::vector<uint32_t> one = FrameOn(1);
+    ASSERT_EQ(one.size(), size_t{kWidth} * kHeight);
+    const auto drawn = std::count_if(one.begin(), one.end(), [](uint32_t pixel) { return pixel != kBackground; });
+    EXPECT_GT(drawn, static_cast<long>(one.size() / 10)) << "the scene draws too little to compare";
+    for (const int threads : {2, 4}) {
+        const std::vector<uint32_t> many = FrameOn(threads);
+        ASSERT_EQ(many.size(), one.size());
+        size_t differing = 0;
+        size_t first = one.size();
+        for (size_t i = 0; i < one.size(); ++i) {
+            if (many[i] != one[i]) {
+                first = std::min(first, i);
+                ++differing;
+            }
+        }
+        EXPECT_EQ(differing, 0u) << threads << " threads; first at (" << first % kWidth << ", " << first / kWidth
+                                 << ")";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, RasterThreads, ::testing::ValuesIn(kScenes),
+                         [](const ::testing::TestParamInfo<Scene>& info) { return std::string(info.param.name); });
+
+// The thread count comes from SetRasterThreads, else from TR4_THREADS (a
+// whole number from 1 to 8), else two where the machine has two cores.
+TEST_F(LiveObjectTest, RasterThreadsComeFromTheAdapterSettingOrTheEnvironment) {
+    RefPtr<IDirect3D8> direct3D = RefPtr<IDirect3D8>::Adopt(Direct3DCreate8(D3D_SDK_VERSION));
+    const int machine = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+    struct Case {
+        int set;
+        const char* environment;  // null: unset
+        int threads;
+    };
+    const Case cases[] = {{0, nullptr, machine}, {0, "1", 1}, {0, "3", 3}, {0, "0", machine}, {0, "two", machine},
+                          {0, "12", machine},   {1, "2", 1},  {2, "1", 2}};
+    const char* saved = std::getenv("TR4_THREADS");
+    const std::string savedValue = saved != nullptr ? saved : "";
+    for (const Case& c : cases) {
+        if (c.environment != nullptr) {
+            setenv("TR4_THREADS", c.environment, 1);
+        } else {
+            unsetenv("TR4_THREADS");
+        }
+        SetRasterThreads(c.set);
+        MemoryWindow window(64, 64);
+        D3DPRESENT_PARAMETERS parameters = WindowedParameters();
+        IDirect3DDevice8* created = nullptr;
+        ASSERT_EQ(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &window,
+                                         D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &created),
+                  D3D_OK);
+        RefPtr<IDirect3DDevice8> device = RefPtr<IDirect3DDevice8>::Adopt(created);
+        EXPECT_EQ(dynamic_cast<Device*>(device.Get())->RasterThreads(), c.threads)
+            << "set " << c.set << ", TR4_THREADS " << (c.environment != nullptr ? c.environment : "unset");
+    }
+    SetRasterThreads(0);
+    if (saved != nullptr) {
+        setenv("TR4_THREADS", savedValue.c_str(), 1);
+    } else {
+        unsetenv("TR4_THREADS");
+    }
+}
+
+}  // namespace
+}  // namespace softd3d::testing
