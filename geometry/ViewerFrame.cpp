@@ -74,16 +74,22 @@ void AimViewerCamera(dxDevice8& device, const ViewerCamera& camera) {
     device.SetTarget(camera.target.x, camera.target.y, camera.target.z);
 }
 
-// The buffer's calls multiply on the left, so the one made last acts first:
-// to the pivot, scale, spin, to the position (ModelPlacement::World).
-void DrawPlacedFrame(dxDevice8& device, float spinAngle, dxBufferTextura* buffer, const ModelPlacement& placement) {
+// To the pivot, scale, spin, to the position, as ModelPlacement::World, but
+// the product grouped as the buffer's own moves group it (each on the left of
+// those before), so that the frame is drawn exactly as by moving the buffer.
+void DrawPlacedFrame(dxDevice8& device, float spinAngle, const dxBufferTextura* buffer,
+                     const ModelPlacement& placement) {
     device.Clear(true);
     if (buffer != nullptr) {
-        buffer->Translate(placement.position.x, placement.position.y, placement.position.z);
-        buffer->RotateY(spinAngle);
-        buffer->Scale(placement.scale);
-        buffer->Translate(-placement.pivot.x, -placement.pivot.y, -placement.pivot.z);
-        device.DrawBuffer(buffer, 0);
+        D3DXMATRIX toPosition;
+        D3DXMATRIX spin;
+        D3DXMATRIX scaling;
+        D3DXMATRIX toPivot;
+        D3DXMatrixTranslation(&toPosition, placement.position.x, placement.position.y, placement.position.z);
+        D3DXMatrixRotationY(&spin, spinAngle);
+        D3DXMatrixScaling(&scaling, placement.scale, placement.scale, placement.scale);
+        D3DXMatrixTranslation(&toPivot, -placement.pivot.x, -placement.pivot.y, -placement.pivot.z);
+        device.DrawBuffer(buffer, toPivot * (scaling * (spin * toPosition)));
     }
     device.Present();
 }

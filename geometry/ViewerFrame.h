@@ -66,4 +66,5 @@ void RunViewerFrame(dxDevice8& device, float& spinAngle, const trMesh* mesh, dxB
 // placement says with the spin at spinAngle. AdvanceSpin is the step a frame
 // of RunViewerFrame adds.
 void AimViewerCamera(dxDevice8& device, const ViewerCamera& camera);
-void DrawPlacedFrame(dxDevice8& device, float spinAngle, dxBufferTextura* buffer, const ModelPlacement& placement);
+void DrawPlacedFrame(dxDevice8& device, float spinAngle, const dxBufferTextura* buffer,
+                     const ModelPlacement& placement);

@@ -44,17 +44,14 @@ void DrawPosedObject(dxDevice8& device, const Lista_Mesh& meshes, const Moveable
         if (buffer == nullptr) {
             continue;
         }
-        buffer->MultiplyWorld(placement);
-        buffer->MultiplyWorld(DisplayWorld(pose[part]));
-        device.DrawBuffer(buffer, 0);
+        device.DrawBuffer(buffer, DisplayWorld(pose[part]) * placement);
     }
 }
 
 void DrawStaticMesh(dxDevice8& device, const Lista_Mesh& meshes, int32_t mesh, const D3DXMATRIX& placement) {
-    dxBufferTextura* buffer = meshes.GetBuffer(mesh);
+    const dxBufferTextura* buffer = meshes.GetBuffer(mesh);
     if (buffer != nullptr) {
-        buffer->MultiplyWorld(placement);
-        device.DrawBuffer(buffer, 0);
+        device.DrawBuffer(buffer, placement);
     }
 }
 

@@ -223,16 +223,32 @@ bool dxDevice8::BindVertices(IDirect3DVertexBuffer8* vertexBuffer, int32_t strid
     return true;
 }
 
+bool dxDevice8::BindBuffer(const dxBufferColor8* buffer) {
+    return d3dDevice && buffer != nullptr &&
+           BindVertices(buffer->GetVertexBuffer(), buffer->GetStride(), buffer->GetFVF());
+}
+
 HRESULT dxDevice8::DrawBuffer(dxBufferColor8* buffer, int32_t mode) {
-    if (!d3dDevice || buffer == nullptr ||
-        !BindVertices(buffer->GetVertexBuffer(), buffer->GetStride(), buffer->GetFVF())) {
+    if (!BindBuffer(buffer)) {
         return E_FAIL;
     }
     const D3DXMATRIX world = buffer->GetWorld();
-    d3dDevice->SetTransform(D3DTS_WORLD, &world);
     buffer->ResetWorld();
+    return DrawBoundBuffer(*buffer, world, mode);
+}
 
-    const int32_t polygonCount = buffer->GetTriangleCount() + buffer->GetQuadCount();
+HRESULT dxDevice8::DrawBuffer(const dxBufferColor8* buffer, const D3DXMATRIX& world, int32_t mode) {
+    if (!BindBuffer(buffer)) {
+        return E_FAIL;
+    }
+    return DrawBoundBuffer(*buffer, world, mode);
+}
+
+// The draw after the buffer's vertices are bound: the world transform, then
+// the polygons in build order inside one scene.
+HRESULT dxDevice8::DrawBoundBuffer(const dxBufferColor8& buffer, const D3DXMATRIX& world, int32_t mode) {
+    d3dDevice->SetTransform(D3DTS_WORLD, &world);
+    const int32_t polygonCount = buffer.GetTriangleCount() + buffer.GetQuadCount();
     if (FAILED(d3dDevice->BeginScene())) {
         return E_FAIL;
     }
@@ -241,8 +257,8 @@ HRESULT dxDevice8::DrawBuffer(dxBufferColor8* buffer, int32_t mode) {
     d3dDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
     UINT start = 0;
     for (int32_t i = 0; i < polygonCount; ++i) {
-        const int32_t flags = buffer->GetPolygonFlags(i);
-        SetPolygonStates(flags, buffer->GetPolygonTexture(i), mode);
+        const int32_t flags = buffer.GetPolygonFlags(i);
+        SetPolygonStates(flags, buffer.GetPolygonTexture(i), mode);
         if (flags & kPolygonQuad) {
             d3dDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, start, 2);
             start += 4;

@@ -54,6 +54,10 @@ public:
     // Draws the buffer polygon by polygon under its flags, with its world
     // matrix (then reset). Mode 2 draws untextured wireframe; other modes act as 0.
     HRESULT DrawBuffer(dxBufferColor8* buffer, int32_t mode);
+    // Draws the buffer as above at the world given for this draw alone: the
+    // buffer's own world matrix is neither used nor reset, so one buffer can
+    // be drawn at many places in a frame.
+    HRESULT DrawBuffer(const dxBufferColor8* buffer, const D3DXMATRIX& world, int32_t mode = 0);
 
     // How lit buffers take the light of their vertices: not at all (the
     // texels as they are: full bright), or as stage 0's D3DTOP_MODULATE or
@@ -84,6 +88,8 @@ private:
                                             std::shared_ptr<const BYTE[]> shared);
     void SetVertexLightStates();
     bool BindVertices(IDirect3DVertexBuffer8* vertexBuffer, int32_t stride, int32_t fvf);
+    bool BindBuffer(const dxBufferColor8* buffer);
+    HRESULT DrawBoundBuffer(const dxBufferColor8& buffer, const D3DXMATRIX& world, int32_t mode);
     void SetPolygonStates(int32_t flags, IDirect3DTexture8* texture, int32_t mode);
     void SetCutoutStates(int32_t flags, int32_t mode);
 

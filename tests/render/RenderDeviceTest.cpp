@@ -318,6 +318,25 @@ TEST_F(RenderDevice, DrawConsumesTheWorldMatrix) {
     EXPECT_EQ(d3d.transforms.at(D3DTS_WORLD), Identity());
 }
 
+TEST_F(RenderDevice, DrawAtAGivenWorldLeavesTheBufferWorldAlone) {
+    dxBufferTextura buffer;
+    buffer.AddPolygon(Triangle(0, &page));
+    ASSERT_EQ(device->UploadBuffer(&buffer), D3D_OK);
+    buffer.Translate(5, 6, 7);
+    const D3DXMATRIX own = buffer.GetWorld();
+    D3DXMATRIX given;
+    D3DXMatrixRotationY(&given, kPi / 2);
+
+    ASSERT_EQ(device->DrawBuffer(&buffer, given), D3D_OK);
+    EXPECT_EQ(d3d.transforms.at(D3DTS_WORLD), given);
+    EXPECT_EQ(d3d.draws.size(), 1u);
+    EXPECT_EQ(buffer.GetWorld(), own);
+
+    ASSERT_EQ(device->DrawBuffer(&buffer, 0), D3D_OK);  // the buffer's own move is still there
+    EXPECT_EQ(d3d.transforms.at(D3DTS_WORLD), own);
+    EXPECT_EQ(device->DrawBuffer(static_cast<const dxBufferColor8*>(nullptr), given), E_FAIL);
+}
+
 struct FailedDrawCase {
     const char* name;
     std::function<void(fake::Device&)> breakDevice;

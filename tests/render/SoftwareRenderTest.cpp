@@ -119,6 +119,21 @@ TEST_F(SoftwareRender, WorldMoveActsOnOneDrawOnly) {
     EXPECT_EQ(Rgb(window.Pixel(4, kSide / 2)), kMagenta);
 }
 
+TEST_F(SoftwareRender, OneBufferDrawnAtTwoWorldsShowsTwiceInOneFrame) {
+    UploadQuad(SolidPage(D3DFMT_A8R8G8B8, 0xFF20C040));
+    D3DXMATRIX left;
+    D3DXMATRIX right;
+    D3DXMatrixTranslation(&left, 450, 0, 0);  // seen from +z, +x lies on the left of the view
+    D3DXMatrixTranslation(&right, -450, 0, 0);
+    device->Clear(true);
+    ASSERT_EQ(device->DrawBuffer(buffer.get(), left), D3D_OK);
+    ASSERT_EQ(device->DrawBuffer(buffer.get(), right), D3D_OK);
+    ASSERT_EQ(device->Present(), D3D_OK);
+    EXPECT_EQ(Rgb(window.Pixel(4, kSide / 2)), 0x20C040u);
+    EXPECT_EQ(Rgb(window.Pixel(kSide - 4, kSide / 2)), 0x20C040u);
+    EXPECT_EQ(Rgb(window.Pixel(kSide / 2, kSide / 2)), kMagenta);
+}
+
 TEST_F(SoftwareRender, WireframeModeLeavesTheInsideUnfilledAndUntextured) {
     UploadQuad(SolidPage(D3DFMT_A8R8G8B8, 0xFF20C040));
     DrawFrame(2);
