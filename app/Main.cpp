@@ -213,7 +213,7 @@ bool TForm1::OpenSource(const std::string& fileName, OpenProgress& progress) {
     DropSource();
     const bool loaded = LoadLevelInto(fileName, level, progress.ForStep(OpenStep::Inflate));
     ShowLoadStatus(loaded);
-    const PageDepth depth = d3dContext.LacksTextureFormat(D3DFMT_X8R8G8B8) ? PageDepth::Bits16 : PageDepth::Bits32;
+    const PageDepth depth = ChoosePageDepth(d3dContext);
     PrepareProgress steps{.meshList = progress.ForStep(OpenStep::MeshList),
                           .pages = progress.ForStep(OpenStep::Pages),
                           .buffers = progress.ForStep(OpenStep::Buffers),
@@ -256,7 +256,7 @@ void TForm1::ListMeshes(int32_t count) {
     ShowMeshCount(count);
     ListBox1->Clear();
     for (int32_t i = 0; i < count; ++i) {
-        ListBox1->AddItem("Objeto:" + IntToStr(i));
+        ListBox1->AddItem(MeshLabel(i));
     }
 }
 

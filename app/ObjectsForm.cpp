@@ -123,8 +123,7 @@ void TObjectsForm::ShowLevel() {
         Draw();
         return;
     }
-    const PageDepth depth = context.LacksTextureFormat(D3DFMT_X8R8G8B8) ? PageDepth::Bits16 : PageDepth::Bits32;
-    opened = PrepareLevel(loaded.Level(), device.get(), depth);
+    opened = PrepareLevel(loaded.Level(), device.get(), ChoosePageDepth(context));
     library = loaded.Objects();
     for (std::size_t i = 0; i < library->Moveables().size(); ++i) {
         entries.push_back({false, i});
