@@ -152,6 +152,12 @@ void TObjectsForm::ShowObjectUsing(int32_t mesh) {
     SelectObject(user == moveables.end() ? 0 : static_cast<int>(user - moveables.begin()));
 }
 
+void TObjectsForm::ShowMoveable(std::size_t moveable) {
+    if (library != nullptr && moveable < library->Moveables().size()) {
+        SelectObject(static_cast<int>(moveable));
+    }
+}
+
 void TObjectsForm::ObjectListClick(TObject*) {
     SelectObject(ObjectList->ItemIndex());
 }

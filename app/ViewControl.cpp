@@ -88,6 +88,35 @@ void ViewControl::Zoom(float steps) {
     untouched = false;
 }
 
+void ViewControl::SetView(const ViewFrame& frame) {
+    view = frame;
+    untouched = false;
+}
+
+void ViewControl::Walk(float forward, float right) {
+    const D3DXVECTOR3 look = view.camera.target - view.camera.eye;
+    const D3DXVECTOR3 ahead = Unit({look.x, 0.0f, look.z});
+    const D3DXVECTOR3 side = Unit(Cross(view.camera.up, ahead));
+    const D3DXVECTOR3 step = ahead * forward + side * right;
+    view.camera.eye = view.camera.eye + step;
+    view.camera.target = view.camera.target + step;
+    untouched = false;
+}
+
+void ViewControl::Look(float yaw, float pitch) {
+    const D3DXVECTOR3 look = view.camera.target - view.camera.eye;
+    const float distance = Length(look);
+    if (distance <= 0.0f) {
+        return;
+    }
+    const float newYaw = std::atan2(look.x, look.z) + yaw;
+    const float newPitch = std::clamp(std::asin(std::clamp(look.y / distance, -1.0f, 1.0f)) + pitch, -kMaxPitch, kMaxPitch);
+    const D3DXVECTOR3 direction(std::cos(newPitch) * std::sin(newYaw), std::sin(newPitch),
+                                std::cos(newPitch) * std::cos(newYaw));
+    view.camera.target = view.camera.eye + direction * distance;
+    untouched = false;
+}
+
 bool PanelCameraInput::MouseDown(TMouseButton button, int x, int y) {
     drag = button == TMouseButton::mbLeft ? Drag::Orbit : Drag::Pan;
     lastX = x;
