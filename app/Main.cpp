@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "app/LevelForm.h"
 #include "app/LoadedLevel.h"
 #include "app/ObjectsForm.h"
 #include "app/OpenRequests.h"
@@ -288,4 +289,47 @@ void TForm1::Objects1Click(TObject*) {
         objectsForm->ShowObjectUsing(currentMesh != nullptr ? ListBox1->ItemIndex() : -1);
     }
     objectsForm->Show();
+}
+
+// Opens the Level window beside this one. Like the Objects window, it shows
+// the level once its meshes are prepared here.
+void TForm1::Level1Click(TObject*) {
+    if (!levelForm) {
+        levelForm = std::make_unique<TLevelForm>(
+            d3dContext, loadedLevel, TLevelForm::Links{.picked = [this](const PickedThing& thing) { ShowPicked(thing); }});
+    }
+    levelForm->Show();
+}
+
+void TForm1::ShowPicked(const PickedThing& thing) {
+    ShowStatus(thing.name);
+    picked = std::make_unique<PickedThing>(thing);
+}
+
+// Only while ListBox2 still names what was picked: anything shown there
+// since (a mesh's facts, a new level) leaves nothing to go to.
+void TForm1::GoToPicked() {
+    if (!picked || ListBox2->Count() != 1 || ListBox2->Item(0) != picked->name) {
+        return;
+    }
+    const PickedThing thing = *picked;
+    switch (thing.kind) {
+        case PickedKind::Static:
+            if (thing.mesh >= 0 && thing.mesh < ListBox1->Count()) {
+                ListBox1->SetItemIndex(thing.mesh);
+                ListBox1Click(ListBox1);
+            }
+            break;
+        case PickedKind::Item:
+            Objects1Click(this);
+            if (thing.moveable) {
+                objectsForm->ShowMoveable(*thing.moveable);
+            }
+            break;
+        case PickedKind::RoomFace:
+            if (levelForm) {
+                levelForm->SelectRoom(static_cast<int>(thing.room));
+            }
+            break;
+    }
 }
