@@ -22,6 +22,7 @@
 #include <string>
 
 #include "bench/BenchLevel.h"
+#include "bench/ColdRun.h"
 #include "geometry/OpenLevel.h"
 #include "level/Lista_Mesh.h"
 #include "level/trLevel.h"
@@ -32,17 +33,7 @@
 namespace {
 
 using namespace bench_level;
-
-// Inflates the four chunk streams, each into a new block of its inflated size.
-void InflateChunks(const std::array<uint32_t, 4>& inflatedSize, const std::array<std::vector<uint8_t>, 4>& streams) {
-    for (std::size_t chunk = 0; chunk < 4; ++chunk) {
-        const uint32_t size = inflatedSize[chunk];
-        std::unique_ptr<Bytef[]> out(new Bytef[size == 0 ? 1 : size]);
-        uLongf produced = size;
-        uncompress(out.get(), &produced, streams[chunk].data(), static_cast<uLong>(streams[chunk].size()));
-        benchmark::DoNotOptimize(out.get());
-    }
-}
+using namespace cold_run;
 
 void BM_InflateOnly(benchmark::State& state) {
     const WrittenLevel& written = TheLevel();
@@ -113,54 +104,13 @@ void BM_OpenStages(benchmark::State& state) {
 
 constexpr const char* kChildFlag = "--cold-child";
 
-// A field of /proc/self/status in KiB (VmRSS, VmHWM); 0 when absent.
-long StatusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t length = std::strlen(field);
-    while (std::getline(status, line)) {
-        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':') {
-            return std::stol(line.substr(length + 1));
-        }
-    }
-    return 0;
-}
-
-// From here on VmHWM is the peak of what follows (it starts at the current
-// resident set).
-void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-// The four chunks' inflated sizes and streams, read from the container.
-bool ReadStreams(const char* path, std::array<uint32_t, 4>& inflatedSize,
-                 std::array<std::vector<uint8_t>, 4>& streams) {
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<uint8_t> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::size_t offset = 10;  // version and the three textile counts
-    for (std::size_t chunk = 0; chunk < 4; ++chunk) {
-        if (image.size() < offset + 8) {
-            return false;
-        }
-        inflatedSize[chunk] = ReadU32(image.data(), offset);
-        const uint32_t packed = ReadU32(image.data(), offset + 4);
-        offset += 8;
-        if (packed > image.size() - offset) {
-            return false;
-        }
-        streams[chunk].assign(image.begin() + static_cast<std::ptrdiff_t>(offset),
-                              image.begin() + static_cast<std::ptrdiff_t>(offset + packed));
-        offset += packed;
-    }
-    return true;
-}
-
 // The child: one timed step, then "milliseconds peak_KiB page_faults".
 int RunColdChild(const std::string& what, const char* path) {
     using Clock = std::chrono::steady_clock;
-    std::array<uint32_t, 4> inflatedSize{};
-    std::array<std::vector<uint8_t>, 4> streams;
+    ChunkStreams chunks;
     std::unique_ptr<OffscreenViewer> panel;
     if (what == "inflate") {
-        if (!ReadStreams(path, inflatedSize, streams)) {
+        if (!ReadStreams(path, chunks)) {
             return 1;
         }
     } else {
@@ -178,7 +128,7 @@ int RunColdChild(const std::string& what, const char* path) {
     if (panel) {
         opened = OpenLevel(path, *level, panel->device.get(), PageDepth::Bits32);
     } else {
-        InflateChunks(inflatedSize, streams);
+        InflateChunks(chunks.inflatedSize, chunks.streams);
     }
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     const double faults = PageFaults() - faultsBefore;
@@ -194,12 +144,6 @@ struct ColdResult {
     double peakKiB = 0.0;
     double faults = 0.0;
 };
-
-std::string SelfPath() {
-    std::array<char, 4096> path{};
-    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
-    return length > 0 ? std::string(path.data(), static_cast<std::size_t>(length)) : std::string();
-}
 
 std::optional<ColdResult> RunInFreshProcess(const char* what) {
     const std::string command =

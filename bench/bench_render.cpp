@@ -30,10 +30,8 @@
 #include <string>
 #include <vector>
 
-#ifdef TR4_HAVE_OSMESA
-#include <GL/osmesa.h>
-#endif
-
+#include "bench/ColdRun.h"
+#include "bench/LlvmpipePeer.h"
 #include "geometry/Framing.h"
 #include "platform/d3d8/SoftwareAdapter.h"
 #include "platform/win32/MemoryWindow.h"
@@ -251,127 +249,38 @@ void ClearPresent(benchmark::State& state, Size size) {
 constexpr const char* kMesaChildFlag = "--llvmpipe-child";
 constexpr int kMesaThreadCounts[] = {0, 2};  // LP_NUM_THREADS: 0 draws on the calling thread
 
-// The frame of TexturedMesh drawn by OpenGL into memory: rows top to bottom,
-// each pixel a 32-bit A8R8G8B8 word like our frames.
-class MesaFrame {
-public:
-    MesaFrame(Size size, const dxDevice8& device, const dxBufferTextura& mesh, const std::vector<uint32_t>& page)
-        : size(size), pixels(static_cast<size_t>(size.width) * static_cast<size_t>(size.height)) {
-        context = OSMesaCreateContextExt(OSMESA_BGRA, 16, 0, 0, nullptr);
-        if (context == nullptr ||
-            !OSMesaMakeCurrent(context, pixels.data(), GL_UNSIGNED_BYTE, size.width, size.height)) {
-            return;
+using llvmpipe_peer::Agreement;
+using llvmpipe_peer::PeerFrame;
+using llvmpipe_peer::PeerScene;
+
+// The frame of TexturedMesh for the peer: the mesh's built records in
+// drawing order, each quad's strip (a, b, c, d) as the triangles (a, b, c)
+// and (c, b, d), as a strip draws them; the world is the identity.
+PeerScene MeshPeerScene(Size size, const dxDevice8& device, const dxBufferTextura& mesh,
+                        const std::vector<uint32_t>& page) {
+    PeerScene scene;
+    scene.width = size.width;
+    scene.height = size.height;
+    scene.view = device.GetView();
+    scene.projection = device.GetProjection();
+    scene.clearColour = device.GetClearColor();
+    scene.pages.push_back({256, 256, page});
+    const llvmpipe_peer::PeerBatch state{0, 0, 0, llvmpipe_peer::PeerCull::CounterClockwise, false,
+                                         llvmpipe_peer::PeerLight::Texel};
+    const auto* records = static_cast<const TexturedVertex*>(mesh.GetVertexData());
+    auto corner = [](const TexturedVertex& r) { return llvmpipe_peer::PeerVertex{r.x, r.y, r.z, 0xFFFFFFFFu, r.u, r.v}; };
+    size_t next = 0;
+    for (int32_t i = 0; i < mesh.GetBuiltPolygonCount(); ++i) {
+        const TexturedVertex* r = records + next;
+        scene.Add(corner(r[0]), corner(r[1]), corner(r[2]), state);
+        if (mesh.GetPolygonFlags(i) & kPolygonQuad) {
+            scene.Add(corner(r[2]), corner(r[1]), corner(r[3]), state);
+            next += 4;
+        } else {
+            next += 3;
         }
-        OSMesaPixelStore(OSMESA_Y_UP, 0);  // row 0 at the top, as Direct3D presents
-        SetUpState(device, page);
-        vertices = TriangleList(mesh);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glVertexPointer(3, GL_FLOAT, sizeof(TexturedVertex), &vertices.data()->x);
-        glTexCoordPointer(2, GL_FLOAT, sizeof(TexturedVertex), &vertices.data()->u);
-        ready = true;
     }
-    ~MesaFrame() {
-        if (context != nullptr) {
-            OSMesaDestroyContext(context);
-        }
-    }
-    MesaFrame(const MesaFrame&) = delete;
-    MesaFrame& operator=(const MesaFrame&) = delete;
-
-    bool Ready() const { return ready; }
-
-    // Clear, draw, and wait until the picture is in memory.
-    void Draw() {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
-        glFinish();
-    }
-
-    const std::vector<uint32_t>& Pixels() const { return pixels; }
-
-private:
-    // Direct3D's matrices act on row vectors, so loaded as OpenGL's
-    // column-major matrices they act the same on column vectors. Direct3D's
-    // clip depth runs 0..w, OpenGL's -w..w: z' = 2z - w after the projection
-    // maps one onto the other, and the depth range 0..1 gives both the same
-    // stored depth.
-    void SetUpState(const dxDevice8& device, const std::vector<uint32_t>& page) {
-        D3DXMATRIX depthRemap;
-        D3DXMatrixIdentity(&depthRemap);
-        depthRemap.m[2][2] = 2.0f;
-        depthRemap.m[3][2] = -1.0f;
-        D3DXMATRIX projection;
-        D3DXMatrixMultiply(&projection, &device.GetProjection(), &depthRemap);
-        glViewport(0, 0, size.width, size.height);
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixf(&projection.m[0][0]);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixf(&device.GetView().m[0][0]);  // the world is the identity
-        glDepthRange(0.0, 1.0);
-        glClearDepth(1.0);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        const D3DCOLOR clear = device.GetClearColor();
-        glClearColor(static_cast<float>((clear >> 16) & 0xFF) / 255.0f, static_cast<float>((clear >> 8) & 0xFF) / 255.0f,
-                     static_cast<float>(clear & 0xFF) / 255.0f, 1.0f);
-        // Direct3D culls faces counter-clockwise on its screen. With rows
-        // stored top down, OSMesa draws upside down, which keeps the screen's
-        // winding: counter-clockwise faces are the front faces, culled.
-        glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CCW);
-        glCullFace(GL_FRONT);
-        // Point sampling of level 0 with wrapping; the texel replaces the colour.
-        GLuint texture = 0;
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 256, 0, GL_BGRA, GL_UNSIGNED_BYTE, page.data());
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-        glEnable(GL_TEXTURE_2D);
-        glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-        glDisable(GL_LIGHTING);
-    }
-
-    // The mesh's built records in drawing order, each quad's strip (a, b, c,
-    // d) as the triangles (a, b, c) and (c, b, d), as a strip draws them.
-    static std::vector<TexturedVertex> TriangleList(const dxBufferTextura& mesh) {
-        const auto* records = static_cast<const TexturedVertex*>(mesh.GetVertexData());
-        std::vector<TexturedVertex> list;
-        size_t next = 0;
-        for (int32_t i = 0; i < mesh.GetBuiltPolygonCount(); ++i) {
-            const TexturedVertex* r = records + next;
-            if (mesh.GetPolygonFlags(i) & kPolygonQuad) {
-                list.insert(list.end(), {r[0], r[1], r[2], r[2], r[1], r[3]});
-                next += 4;
-            } else {
-                list.insert(list.end(), {r[0], r[1], r[2]});
-                next += 3;
-            }
-        }
-        return list;
-    }
-
-    Size size;
-    std::vector<uint32_t> pixels;
-    OSMesaContext context = nullptr;
-    std::vector<TexturedVertex> vertices;
-    bool ready = false;
-};
-
-// Share of pixels whose colour (alpha aside) is the same in both frames.
-double Agreement(const std::vector<uint32_t>& ours, const std::vector<uint32_t>& theirs) {
-    if (ours.size() != theirs.size() || ours.empty()) {
-        return 0.0;
-    }
-    size_t same = 0;
-    for (size_t i = 0; i < ours.size(); ++i) {
-        same += ((ours[i] ^ theirs[i]) & 0x00FFFFFFu) == 0 ? 1 : 0;
-    }
-    return static_cast<double>(same) / static_cast<double>(ours.size());
+    return scene;
 }
 
 // The child: draws the frame with llvmpipe for about a second and prints
@@ -384,7 +293,8 @@ int RunMesaChild(Size size) {
     viewer.device->Clear(true);
     viewer.device->DrawBuffer(mesh.get(), 0);
     viewer.device->Present();
-    MesaFrame mesa(size, *viewer.device, *mesh, pixels);
+    const PeerScene scene = MeshPeerScene(size, *viewer.device, *mesh, pixels);
+    PeerFrame mesa(scene);
     if (!mesa.Ready()) {
         return 1;
     }
@@ -409,15 +319,9 @@ int RunMesaChild(Size size) {
     return 0;
 }
 
-std::string SelfPath() {
-    std::array<char, 4096> path{};
-    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
-    return length > 0 ? std::string(path.data(), static_cast<std::size_t>(length)) : std::string();
-}
-
 // Each iteration is one child run; its time per frame is the iteration time.
 void MesaMesh(benchmark::State& state, Size size, int threads) {
-    const std::string command = "LP_NUM_THREADS=" + std::to_string(threads) + " '" + SelfPath() + "' " +
+    const std::string command = "LP_NUM_THREADS=" + std::to_string(threads) + " '" + cold_run::SelfPath() + "' " +
                                 kMesaChildFlag + " " + std::to_string(size.width) + " " +
                                 std::to_string(size.height);
     double agreement = 0.0;

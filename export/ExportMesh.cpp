@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "export/Atlas.h"
-#include "export/GltfAxes.h"
+#include "geometry/Axes.h"
 #include "geometry/FaceTexture.h"
 #include "level/Lista_Mesh.h"
 #include "level/trLevel.h"
@@ -106,7 +106,7 @@ void AddMeshFaces(const std::vector<Face>& faces, uint16_t pageMask, const trMes
 // of 16 bits (or a little more, for a room) and a float are exact in
 // double, so each coordinate is rounded once.
 std::array<float, 3> GltfPosition(const Vector3d& level, float scale) {
-    const Vector3d p = LevelToGltf(level);
+    const Vector3d p = GltfVector(level);
     return {static_cast<float>(p.x * scale), static_cast<float>(p.y * scale), static_cast<float>(p.z * scale)};
 }
 
@@ -118,7 +118,7 @@ std::vector<std::array<float, 3>> GltfNormals(const trMesh& mesh) {
         return normals;
     }
     for (const trMeshNormal& n : mesh.normals) {
-        const Vector3d v = LevelToGltf({static_cast<double>(n.x), static_cast<double>(n.y), static_cast<double>(n.z)});
+        const Vector3d v = GltfVector({static_cast<double>(n.x), static_cast<double>(n.y), static_cast<double>(n.z)});
         const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
         if (length == 0.0) {
             return {};
@@ -134,8 +134,7 @@ MeshTriangles CollectTriangles(const trMesh& mesh, const trLevel& level, float s
     AddMeshFaces<trTexturedQuad, 4>(mesh.texturedQuads, kQuadPageMask, mesh, level, out);
     AddMeshFaces<trTexturedTriangle, 3>(mesh.texturedTriangles, kTrianglePageMask, mesh, level, out);
     for (const trMeshVertex& v : mesh.vertices) {
-        out.positions.push_back(
-            GltfPosition({static_cast<double>(v.x), static_cast<double>(v.y), static_cast<double>(v.z)}, scale));
+        out.positions.push_back(GltfPoint(v, scale));
     }
     out.normals = GltfNormals(mesh);
     return out;

@@ -84,7 +84,7 @@ struct ExportSurface {
 };
 
 // Converts a mesh of the level. Positions take the change of axes of
-// export/GltfAxes.h and the scale; every face keeps the side the viewer
+// geometry/Axes.h and the scale; every face keeps the side the viewer
 // draws as its front. Faces the viewer skips (a vertex index or object
 // texture out of range) are left out. A face whose page is missing goes to
 // an untextured material. Throws ExportError when the atlas would exceed

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "geometry/Axes.h"
+
 namespace {
 
 // The unit quaternion of a rotation matrix r (rows), taken from its largest
@@ -38,12 +40,12 @@ GltfTransform GltfTransformOf(const Matrix4& levelMatrix, double scale) {
     double r[3][3];
     for (int j = 0; j < 3; ++j) {
         const Vector3d axis{j == 0 ? 1.0 : 0.0, j == 1 ? 1.0 : 0.0, j == 2 ? 1.0 : 0.0};
-        const Vector3d turned = levelMatrix.Apply(LevelToGltf(axis));
-        const Vector3d column = LevelToGltf({turned.x - origin.x, turned.y - origin.y, turned.z - origin.z});
+        const Vector3d turned = levelMatrix.Apply(GltfVector(axis));
+        const Vector3d column = GltfVector({turned.x - origin.x, turned.y - origin.y, turned.z - origin.z});
         r[0][j] = column.x;
         r[1][j] = column.y;
         r[2][j] = column.z;
     }
-    const Vector3d t = LevelToGltf(origin);
+    const Vector3d t = GltfVector(origin);
     return {{t.x * scale, t.y * scale, t.z * scale}, QuaternionOf(r)};
 }

@@ -1,9 +1,6 @@
-// The change from the level's axes to glTF's, written once for every file
-// export/ makes: a level position or direction (x, y, z) becomes
-// (x, -y, -z). This is a half turn about x, a rotation, so nothing is
-// mirrored; the level's y grows downward and glTF's upward. A transform of
-// the level's axes (a turn and a move, as model/ and scene/ make them)
-// becomes a glTF translation and rotation the same way. Pure functions.
+// A transform of the level's axes (a turn and a move, as model/ and scene/
+// make them) as a glTF node's translation and rotation, by the change of
+// axes of geometry/Axes.h. Pure functions.
 #pragma once
 
 #include <array>
@@ -11,8 +8,6 @@
 #include "model/Matrix4.h"
 
 using GltfQuaternion = std::array<double, 4>;  // x, y, z, w as glTF orders them
-
-inline Vector3d LevelToGltf(const Vector3d& level) { return {level.x, -level.y, -level.z}; }
 
 // A node's translation (scaled, metres) and rotation in glTF's axes.
 struct GltfTransform {

@@ -99,7 +99,7 @@ ExportSource DescribeExportSource(const trLevel& level, const Lista_Mesh& meshes
 }
 
 std::string ExportMeshName(int mesh, const std::vector<MeshUser>& users) {
-    std::string name = "Objeto:" + std::to_string(mesh);
+    std::string name = MeshLabel(mesh);
     for (std::size_t i = 0; i < users.size(); ++i) {
         name += (i == 0 ? " " : ", ") + DescribeMeshUser(users[i]);
     }
@@ -145,7 +145,7 @@ MeshExportResult ExportMeshStaged(const ExportSource& source, int mesh, const fs
             PrepareExportMesh(*source.level, *source.meshes[index], ExportMeshName(mesh, users), options, &used);
         if (prepared.TriangleCount() == 0) {
             result.status = MeshExportStatus::Skipped;
-            result.message = "Objeto:" + std::to_string(mesh) + " has no faces";
+            result.message = MeshLabel(mesh) + " has no faces";
             return result;
         }
         const StagingFolder& folder = staging.Get();
@@ -155,7 +155,7 @@ MeshExportResult ExportMeshStaged(const ExportSource& source, int mesh, const fs
         result.status = MeshExportStatus::Written;
     } catch (const std::bad_alloc&) {
         result.status = MeshExportStatus::Failed;
-        result.message = "out of memory exporting Objeto:" + std::to_string(mesh);
+        result.message = "out of memory exporting " + MeshLabel(mesh);
     } catch (const std::exception& error) {
         result.status = MeshExportStatus::Failed;
         result.message = error.what();

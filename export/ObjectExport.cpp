@@ -30,7 +30,7 @@ std::vector<int> AddPartMeshes(GltfSceneBuilder& builder, const trLevel& level, 
         if (meshes != nullptr && listMesh >= 0 && !slots.contains(listMesh) && meshes->GetMesh(listMesh, mesh) == 1) {
             slots.emplace(listMesh, found.size());
             found.push_back(mesh);
-            names.push_back("Objeto:" + std::to_string(listMesh));
+            names.push_back(MeshLabel(listMesh));
         }
     }
     const std::vector<ExportMesh> prepared = PrepareExportMeshes(level, found, names, options, pictures);

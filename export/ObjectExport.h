@@ -4,7 +4,7 @@
 // non-empty animation as a glTF animation (a rotation channel per node, a
 // translation channel for the root; keyframe k at k x frameRate / 30 s,
 // linear). Positions and transforms take the mesh export's change of axes
-// (export/GltfAxes.h) and scale. With an atlas, one atlas holds the texture
+// (geometry/Axes.h) and scale. With an atlas, one atlas holds the texture
 // areas of every part.
 //
 // Damaged input: a part whose mesh is missing or has no faces is a node

@@ -1,31 +1,22 @@
 #include "export/Pictures.h"
 
-#include <algorithm>
 #include <utility>
-
-#include "level/trLevel.h"
-
-namespace {
-
-constexpr std::size_t kPageBytes = std::size_t{kPageSide} * kPageSide * 4;
-
-}  // namespace
 
 PictureKey PageKey(uint32_t page) { return {false, {PageRect{page, 0, 0, kPageSide - 1, kPageSide - 1}}}; }
 
 PictureKey AtlasKey(std::vector<PageRect> rects) { return {true, std::move(rects)}; }
 
 bool ReadPagePicture(const trLevel& level, uint32_t page, RgbaImage& picture) {
-    const std::size_t available = std::min<std::size_t>(level.textiles32Size, level.textiles32.byteCount());
-    if (page >= available / kPageBytes) {
+    // Page numbers past the 32-bit range are negative here, and missing.
+    const uint8_t* tile = Tile32(level, static_cast<int32_t>(page));
+    if (tile == nullptr) {
         return false;
     }
-    const uint8_t* tile = level.textiles32.bytes() + page * kPageBytes;
     picture.width = kPageSide;
     picture.height = kPageSide;
-    picture.pixels.resize(kPageBytes);
+    picture.pixels.resize(kPageBytes32);
     // Tile pixels are little-endian A8R8G8B8: bytes blue, green, red, alpha.
-    for (std::size_t i = 0; i < kPageBytes; i += 4) {
+    for (std::size_t i = 0; i < kPageBytes32; i += 4) {
         picture.pixels[i] = tile[i + 2];
         picture.pixels[i + 1] = tile[i + 1];
         picture.pixels[i + 2] = tile[i];

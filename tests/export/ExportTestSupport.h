@@ -6,7 +6,9 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <tiny_gltf.h>
 
 #include "export/LevelExport.h"
 #include "export/Png.h"
@@ -90,6 +93,17 @@ inline nlohmann::json ValidateGltf(const std::filesystem::path& file) {
     const nlohmann::json report = nlohmann::json::parse(output, nullptr, false);
     EXPECT_FALSE(report.is_discarded()) << "validator output: " << output;
     return report;
+}
+
+// The float vectors of an accessor of a model whose arrays are tightly packed.
+template <std::size_t N>
+inline std::vector<std::array<float, N>> ReadVectors(const tinygltf::Model& model, int index) {
+    const tinygltf::Accessor& accessor = model.accessors.at(static_cast<std::size_t>(index));
+    const tinygltf::BufferView& view = model.bufferViews.at(static_cast<std::size_t>(accessor.bufferView));
+    std::vector<std::array<float, N>> values(accessor.count);
+    std::memcpy(values.data(), model.buffers[0].data.data() + view.byteOffset + accessor.byteOffset,
+                accessor.count * sizeof(values[0]));
+    return values;
 }
 
 // PNG bytes as 8-bit RGBA pixels, through libpng; empty when they cannot be

@@ -85,17 +85,6 @@ Matrix4 NodeMatrix(const tinygltf::Node& node) {
     return m;
 }
 
-// The float vectors of an accessor of a model whose arrays are tightly packed.
-template <std::size_t N>
-std::vector<std::array<float, N>> ReadVectors(const tinygltf::Model& model, int index) {
-    const tinygltf::Accessor& accessor = model.accessors.at(static_cast<std::size_t>(index));
-    const tinygltf::BufferView& view = model.bufferViews.at(static_cast<std::size_t>(accessor.bufferView));
-    std::vector<std::array<float, N>> values(accessor.count);
-    std::memcpy(values.data(), model.buffers[0].data.data() + view.byteOffset + accessor.byteOffset,
-                accessor.count * sizeof(values[0]));
-    return values;
-}
-
 std::vector<std::array<float, 3>> Positions(const tinygltf::Model& model, int mesh) {
     return ReadVectors<3>(model, model.meshes.at(static_cast<std::size_t>(mesh)).primitives.at(0).attributes.at("POSITION"));
 }

@@ -1,8 +1,10 @@
-// tr4mesh export: files per mesh, names, formats, notes and exit codes.
+// tr4mesh export: files per mesh, names, formats, notes and exit codes; the
+// level as one scene.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "tests/scene/SceneFixture.h"
 #include "tests/tools/ToolTestSupport.h"
 
 namespace {
@@ -94,6 +96,9 @@ TEST_F(Tr4meshExportTest, ErrorsAndExitCodes) {
         {{"export", levelPath, "--all", "--out", out, "--scale", "0"}, 2, "scale"},
         {{"export", levelPath, "--mesh", "3", "--out", out}, 1, "mesh 3 is out of range"},
         {{"export", scratch.File("none.tr4"), "--all", "--out", out}, 1, "no such file"},
+        {{"export", levelPath, "--level", "--mesh", "0", "--out", out}, 2, "excludes"},
+        {{"export", levelPath, "--all", "--no-items", "--out", out}, 2, "requires"},
+        {{"export", levelPath, "--level", "--out", out, "--format", "obj"}, 1, "glTF only"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[c.args.size() - 1]);
@@ -113,6 +118,36 @@ TEST_F(Tr4meshExportTest, ADamagedLevelExportsWhatCanBeReadAndExitsWith3) {
     EXPECT_EQ(run.exitCode, 3) << run.err;
     EXPECT_EQ(Entries(folder), std::vector<std::string>{"objeto_0000.glb"});
     EXPECT_NE(run.err.find("is damaged"), std::string::npos) << run.err;
+}
+
+// The scene fixture draws rooms 0 and 1 (room 2 is room 0's alternate),
+// with two statics and three items; one item whose moveable is missing is
+// left out and said so.
+TEST_F(Tr4meshExportTest, LevelWritesOneSceneAndSaysWhatItHoldsAndLeftOut) {
+    SceneFixture fixture;
+    fixture.items.push_back({.objectID = 99, .room = 1, .x = 3100, .y = 0, .z = 2100});
+    const std::string path = scratch.Write("rooms.tr4", WriteLevelFile(fixture.Level()));
+    const struct {
+        std::vector<std::string> flags;
+        std::string counts;
+    } cases[] = {
+        {{}, "2 rooms, 2 statics, 3 items"},
+        {{"--no-statics"}, "2 rooms, 0 statics, 3 items"},
+        {{"--no-items", "--no-statics", "--atlas"}, "2 rooms, 0 statics, 0 items"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.counts);
+        const std::string folder = scratch.File("level-" + std::to_string(c.flags.size()));
+        fs::create_directories(folder);
+        const std::string file = folder + "/level.glb";
+        std::vector<std::string> args = {"export", path, "--level", "--out", file};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        const ToolRun run = RunTr4mesh(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, "exported the level (" + c.counts + ") to " + file + "\n");
+        EXPECT_EQ(run.err, "tr4mesh: left out items whose objectID has no moveable: 1\n");
+        EXPECT_EQ(Entries(folder), std::vector<std::string>{"level.glb"});
+    }
 }
 
 }  // namespace

@@ -64,6 +64,11 @@ struct ExportOptionsCli {
     // Moveables exported whole and animated instead of meshes.
     std::vector<uint32_t> objects;
     bool allObjects = false;
+    // The whole level as one glTF scene instead, with or without its statics
+    // and items.
+    bool level = false;
+    bool noStatics = false;
+    bool noItems = false;
     std::string out;
     ExportOptions exportOptions;
 };
@@ -86,6 +91,7 @@ struct SheetOptions {
 
 int RunSheet(const SheetOptions& options);
 int RunObjectExport(const ExportOptionsCli& options);
+int RunLevelSceneExport(const ExportOptionsCli& options);
 
 struct RoomsOptions {
     std::string file;

@@ -9,6 +9,7 @@
 //   tr4mesh rooms FILE [--json]
 //   tr4mesh export FILE (--mesh N ... | --all | --object ID ... | --all-objects) --out PATH
 //                  [--format glb|gltf|obj] [--atlas] [--scale S]
+//   tr4mesh export FILE --level --out FILE [--format glb|gltf] [--atlas] [--scale S] [--no-statics] [--no-items]
 #include <charconv>
 #include <iostream>
 #include <new>
@@ -110,7 +111,8 @@ void AddExport(CLI::App& app, ExportOptionsCli& options, std::string& format) {
                   "one that exists, or a path ending in /, made as needed); with several or --all, PATH is a folder "
                   "and the files are named objeto_0007.glb and so on. "
                   "--object and --all-objects write moveables whole with their animations instead (glb or gltf; "
-                  "moveable_0443.glb and so on in a folder).");
+                  "moveable_0443.glb and so on in a folder). "
+                  "--level writes the whole level as one glTF scene to the file PATH.");
     exportCommand->add_option("FILE", options.file, "Level file (.tr4)")->required();
     CLI::Option* all = exportCommand->add_flag("--all", options.all, "Export every mesh of the level");
     CLI::Option* meshes =
@@ -118,13 +120,25 @@ void AddExport(CLI::App& app, ExportOptionsCli& options, std::string& format) {
             ->excludes(all);
     CLI::Option* allObjects = exportCommand->add_flag(
         "--all-objects", options.allObjects, "Export every moveable whole and animated, as moveable_0443.glb and so on");
-    exportCommand
-        ->add_option("--object", options.objects,
-                     "objectID of a moveable to export whole, with its animations (several may follow)")
-        ->excludes(all)
-        ->excludes(meshes)
-        ->excludes(allObjects);
+    CLI::Option* objects =
+        exportCommand
+            ->add_option("--object", options.objects,
+                         "objectID of a moveable to export whole, with its animations (several may follow)")
+            ->excludes(all)
+            ->excludes(meshes)
+            ->excludes(allObjects);
     allObjects->excludes(all)->excludes(meshes);
+    CLI::Option* level =
+        exportCommand
+            ->add_flag("--level", options.level,
+                       "Export the whole level as one glTF scene (glb or gltf): a node per room, lit by its vertex "
+                       "light, with the statics and items placed in it")
+            ->excludes(all)
+            ->excludes(meshes)
+            ->excludes(allObjects)
+            ->excludes(objects);
+    exportCommand->add_flag("--no-statics", options.noStatics, "With --level: leave the statics out")->needs(level);
+    exportCommand->add_flag("--no-items", options.noItems, "With --level: leave the items out")->needs(level);
     exportCommand->add_option("--out", options.out, "File or folder to write")->required();
     exportCommand->add_option("--format", format, "glb (default), gltf or obj")
         ->check(CLI::IsMember({"glb", "gltf", "obj"}));
@@ -200,8 +214,9 @@ int main(int argc, char** argv) {
                     kExitUsage);
     }
     if (app.got_subcommand("export") && !exportOptions.all && exportOptions.meshes.empty() &&
-        !exportOptions.allObjects && exportOptions.objects.empty()) {
-        return Fail("export needs --mesh N or --all, or --object ID or --all-objects (run tr4mesh export --help)",
+        !exportOptions.allObjects && exportOptions.objects.empty() && !exportOptions.level) {
+        return Fail("export needs --mesh N or --all, or --object ID or --all-objects, or --level (run tr4mesh export "
+                    "--help)",
                     kExitUsage);
     }
 
@@ -223,6 +238,9 @@ int main(int argc, char** argv) {
         }
         if (app.got_subcommand("export")) {
             exportOptions.exportOptions.format = ParseFormat(format);
+            if (exportOptions.level) {
+                return RunLevelSceneExport(exportOptions);
+            }
             const bool objectsAsked = exportOptions.allObjects || !exportOptions.objects.empty();
             return objectsAsked ? RunObjectExport(exportOptions) : RunExport(exportOptions);
         }
