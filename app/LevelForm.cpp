@@ -1,13 +1,20 @@
 #include "app/LevelForm.h"
 
+#include <QFileDialog>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <utility>
 
 #include "app/LoadedLevel.h"
+#include "export/ExportError.h"
+#include "export/LevelSceneExport.h"
 #include "geometry/Axes.h"
 #include "level/Lista_Mesh.h"
 #include "model/ObjectModels.h"
+#include "platform/win32/MessageBox.h"
 #include "platform/win32/VirtualKeys.h"
 #include "render/dxDevice8.h"
 #include "render/dxMain.h"
@@ -53,6 +60,20 @@ void HugDepth(LevelCamera& camera, const Bounds3d& box) {
     }
     camera.zFar = farthest * 1.01f + 1.0f;
     camera.zNear = std::max(nearest * 0.5f, camera.zFar / kDepthRatio);
+}
+
+TLevelForm::SaveHandler& CurrentSaveHandler() {
+    static TLevelForm::SaveHandler handler;
+    return handler;
+}
+
+std::optional<std::string> AskWithDialog(QWidget* parent) {
+    const QString file = QFileDialog::getSaveFileName(parent, QStringLiteral("Export Level"), QString(),
+                                                      QStringLiteral("glTF binary (*.glb);;glTF (*.gltf)"));
+    if (file.isEmpty()) {
+        return std::nullopt;
+    }
+    return file.toStdString();
 }
 
 }  // namespace
@@ -120,8 +141,11 @@ void TLevelForm::CreateControls() {
 void TLevelForm::CreateMenu() {
     Menu = new TMainMenu(this, "Menu");
     File1 = new TMenuItem(this, "File1", "File");
+    ExportLevel1 = new TMenuItem(this, "ExportLevel1", "Export Level...");
     Close1 = new TMenuItem(this, "Close1", "Close");
+    File1->Add(ExportLevel1);
     File1->Add(Close1);
+    ExportLevel1->OnClick = Closure(this, &TLevelForm::ExportLevel1Click);
     Menu->Add(File1);
     Close1->OnClick = [this](TObject*) { Close(); };
 
@@ -348,4 +372,35 @@ void TLevelForm::KeyDown(TObject* sender, unsigned short& key, TShiftState shift
         }
     }
     steerKeyDown(sender, key, shift);
+}
+
+TLevelForm::SaveHandler TLevelForm::SetSaveHandler(SaveHandler handler) {
+    return std::exchange(CurrentSaveHandler(), std::move(handler));
+}
+
+// A file named .gltf is written as .gltf and .bin, anything else as .glb.
+void TLevelForm::ExportLevel1Click(TObject*) {
+    if (!scene) {
+        return;
+    }
+    const std::optional<std::string> file = CurrentSaveHandler() ? CurrentSaveHandler()() : AskWithDialog(this);
+    if (!file) {
+        return;
+    }
+    const std::filesystem::path path(*file);
+    LevelSceneOptions options;
+    options.file.format = path.extension() == ".gltf" ? ExportFormat::Gltf : ExportFormat::Glb;
+    options.statics = Statics1->Checked();
+    options.items = Items1->Checked();
+    try {
+        const LevelSceneCounts counts =
+            ExportLevelSceneToFile(loaded.Level(), opened.meshList.get(), *loaded.Objects(), *scene, path, options);
+        const std::string text = "Exported " + Counted(counts.rooms, "room", "rooms") + ", " +
+                                 Counted(counts.statics, "static", "statics") + " and " +
+                                 Counted(counts.items, "item", "items") + " to " + *file;
+        MessageBoxA(nullptr, text.c_str(), "Export Level", MB_OK);
+    } catch (const ExportError& error) {
+        const std::string text = std::string("Not exported: ") + error.what();
+        MessageBoxA(nullptr, text.c_str(), "Export Level", MB_OK | MB_ICONSTOP);
+    }
 }

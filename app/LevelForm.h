@@ -15,6 +15,10 @@
 // target. A click that does not drag names what is under it (a room face, a
 // static or an item) to the main window through Links::picked.
 //
+// File > "Export Level..." writes the level as one glTF scene (.glb, or
+// .gltf with its .bin), with the statics and items when the View menu shows
+// them, and says in a message box what it wrote or why it could not.
+//
 // Not modal: it lives beside the main window and shows the loaded level it
 // is given, emptied and refilled whenever the level changes, so it never
 // holds on to a level being replaced. GUI thread only.
@@ -75,6 +79,7 @@ public:
     QLabel* DrawnLabel;
     TMainMenu* Menu;
     TMenuItem* File1;
+    TMenuItem* ExportLevel1;
     TMenuItem* Close1;
     TMenuItem* View1;
     TMenuItem* FrameLevel1;
@@ -89,6 +94,13 @@ public:
     void SelectRoom(int room);
     void RoomListClick(TObject* Sender);
     void FrameLevel1Click(TObject* Sender);
+    void ExportLevel1Click(TObject* Sender);
+
+    // Answers the export's file question instead of the dialog (for tests):
+    // the file to write, or nullopt as a cancelled dialog. An empty handler
+    // brings the dialog back. Returns the one it replaces.
+    using SaveHandler = std::function<std::optional<std::string>()>;
+    static SaveHandler SetSaveHandler(SaveHandler handler);
 
     // What the View menu's switches ask to be drawn.
     LevelDrawOptions DrawOptions() const;

@@ -6,6 +6,9 @@
 #include <QLabel>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 
 #include "app/LevelForm.h"
@@ -350,6 +353,50 @@ TEST_F(LevelFormTest, AnotherLevelRefillsTheWindow) {
     EXPECT_EQ(form->RoomList->Count(), 0);
     EXPECT_EQ(form->Scene(), nullptr);
     EXPECT_TRUE(form->DrawnLabel->text().isEmpty());
+}
+
+// File > "Export Level..." writes the level as one glTF scene, with the
+// statics and items as the View menu shows them, and says what it wrote; a
+// cancelled dialog writes nothing.
+TEST_F(LevelFormTest, ExportLevelWritesTheSceneAsShown) {
+    struct ExportCase {
+        const char* file;  // nullptr: the dialog is cancelled
+        bool statics;
+        std::vector<const char*> written;
+        std::string message;
+    };
+    const ExportCase cases[] = {
+        {"level.glb", true, {"level.glb"}, "Exported 2 rooms, 1 static and 1 item to " + scratch.File("level.glb")},
+        {"bare.gltf", false, {"bare.gltf", "bare.bin"},
+         "Exported 2 rooms, 0 statics and 1 item to " + scratch.File("bare.gltf")},
+        {nullptr, true, {}, ""},
+    };
+    for (const ExportCase& c : cases) {
+        SCOPED_TRACE(c.file ? c.file : "cancelled");
+        const std::optional<std::string> answer =
+            c.file ? std::optional<std::string>(scratch.File(c.file)) : std::nullopt;
+        const TLevelForm::SaveHandler previous = TLevelForm::SetSaveHandler([&] { return answer; });
+        form->Statics1->SetChecked(c.statics);
+        const std::size_t boxesBefore = boxes.Calls().size();
+        form->ExportLevel1->Click();
+        TLevelForm::SetSaveHandler(previous);
+        if (c.file == nullptr) {
+            EXPECT_EQ(boxes.Calls().size(), boxesBefore);
+            continue;
+        }
+        ASSERT_EQ(boxes.Calls().size(), boxesBefore + 1);
+        EXPECT_EQ(boxes.Calls().back().text, c.message);
+        for (const char* name : c.written) {
+            std::ifstream file(scratch.File(name), std::ios::binary);
+            EXPECT_TRUE(file.good()) << name;
+        }
+        if (std::string(c.file).ends_with(".glb")) {
+            std::ifstream file(scratch.File(c.file), std::ios::binary);
+            char magic[4] = {};
+            file.read(magic, 4);
+            EXPECT_EQ(std::string(magic, 4), "glTF");
+        }
+    }
 }
 
 }  // namespace
