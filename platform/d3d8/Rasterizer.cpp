@@ -22,7 +22,10 @@ namespace {
 constexpr float kGuardBand = 8.0f;
 // w stays above this after clipping, so the perspective division is safe.
 constexpr float kMinW = 1e-6f;
-constexpr int kSubpixelBits = 4;
+// Corners snap to 1/256 of a pixel, and the attribute planes go through
+// the snapped corners: a coarser grid moves a far, minified texture by whole
+// texels from where other rasterisers sample it.
+constexpr int kSubpixelBits = 8;
 constexpr int kSubpixels = 1 << kSubpixelBits;
 constexpr int64_t kHalfPixel = kSubpixels / 2;
 // Texture coordinates spanning more repeats than this within one triangle are
