@@ -12,6 +12,7 @@
 #include "export/ExportError.h"
 #include "export/LevelSceneExport.h"
 #include "geometry/Axes.h"
+#include "geometry/ViewerFrame.h"
 #include "level/Lista_Mesh.h"
 #include "model/ObjectModels.h"
 #include "platform/win32/MessageBox.h"
