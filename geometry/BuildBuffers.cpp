@@ -62,15 +62,6 @@ int32_t CutoutFlag(const trObjectTexture& texture) {
     return IsAlphaTested(texture) ? kPolygonAlphaTested : 0;
 }
 
-// Null when there is no page set or no such page: the face is then built
-// without a texture.
-IDirect3DTexture8* FindPage(const trTextura* textures, uint16_t page) {
-    if (textures == nullptr) {
-        return nullptr;
-    }
-    return textures->Is32Bit() ? textures->GetPage32(page) : textures->GetPage16(page);
-}
-
 // A face whose vertex index or object texture is out of range is skipped
 // rather than read outside an array.
 template <class Face>

@@ -10,6 +10,7 @@
 
 #include "level/Lista_Mesh.h"
 #include "level/trLevel.h"
+#include "level/trTextura.h"
 
 // Bits of the object texture's tile that name the page: all 16 for a quad,
 // the low 15 for a triangle.
@@ -42,4 +43,14 @@ constexpr uint16_t kAlphaTestedAttribute = 1;
 
 inline bool IsAlphaTested(const trObjectTexture& texture) {
     return texture.attribute == kAlphaTestedAttribute;
+}
+
+// The page a face draws with, of the depth the page set was made in; null
+// when there is no page set or no such page (the face is then drawn
+// without a texture).
+inline IDirect3DTexture8* FindPage(const trTextura* textures, uint16_t page) {
+    if (textures == nullptr) {
+        return nullptr;
+    }
+    return textures->Is32Bit() ? textures->GetPage32(page) : textures->GetPage16(page);
 }

@@ -65,6 +65,16 @@ HRESULT dxDevice8::Present() {
 
 HRESULT dxDevice8::SetProjection(float zNear, float zFar, float aspect, float fovY) {
     D3DXMatrixPerspectiveFovLH(&projection, fovY, aspect, zNear, zFar);
+    return SetProjectionTransform();
+}
+
+HRESULT dxDevice8::SetOrthographic(float width, float height, float zNear, float zFar) {
+    D3DXMatrixOrthoLH(&projection, width, height, zNear, zFar);
+    return SetProjectionTransform();
+}
+
+// The result of SetTransform is not examined.
+HRESULT dxDevice8::SetProjectionTransform() {
     if (!d3dDevice) {
         return E_FAIL;
     }

@@ -32,6 +32,9 @@ public:
     HRESULT Present();
 
     HRESULT SetProjection(float zNear, float zFar, float aspect, float fovY);
+    // An orthographic projection instead: a view volume width x height units
+    // wide about the view axis, from zNear to zFar in front of the eye.
+    HRESULT SetOrthographic(float width, float height, float zNear, float zFar);
     HRESULT SetEye(float x, float y, float z);
     HRESULT SetTarget(float x, float y, float z);
     // The camera's up direction, +y until set.
@@ -75,6 +78,7 @@ public:
 
 private:
     HRESULT SetViewTransform();
+    HRESULT SetProjectionTransform();
     IDirect3DVertexBuffer8* NewVertexBufferOf(dxBufferColor8& buffer, UINT length);
     IDirect3DVertexBuffer8* NewVertexBuffer(DWORD fvf, UINT length, const void* data,
                                             std::shared_ptr<const BYTE[]> shared);

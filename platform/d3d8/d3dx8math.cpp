@@ -5,24 +5,42 @@
 
 namespace {
 
-D3DXVECTOR3 Subtract(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-
 D3DXVECTOR3 Cross(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    D3DXVECTOR3 out;
+    return *D3DXVec3Cross(&out, &a, &b);
 }
 
-float Dot(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float Dot(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return D3DXVec3Dot(&a, &b); }
 
-// A zero vector stays zero rather than becoming NaNs.
 D3DXVECTOR3 Normalize(const D3DXVECTOR3& v) {
-    const float length = std::sqrt(Dot(v, v));
-    if (length == 0.0f) {
-        return {0.0f, 0.0f, 0.0f};
-    }
-    return {v.x / length, v.y / length, v.z / length};
+    D3DXVECTOR3 out;
+    return *D3DXVec3Normalize(&out, &v);
 }
 
 }  // namespace
+
+float D3DXVec3Dot(const D3DXVECTOR3* a, const D3DXVECTOR3* b) { return a->x * b->x + a->y * b->y + a->z * b->z; }
+
+D3DXVECTOR3* D3DXVec3Cross(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b) {
+    *out = {a->y * b->z - a->z * b->y, a->z * b->x - a->x * b->z, a->x * b->y - a->y * b->x};
+    return out;
+}
+
+D3DXVECTOR3* D3DXVec3Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v) {
+    const float length = std::sqrt(D3DXVec3Dot(v, v));
+    *out = length == 0.0f ? D3DXVECTOR3(0.0f, 0.0f, 0.0f) : D3DXVECTOR3(v->x / length, v->y / length, v->z / length);
+    return out;
+}
+
+D3DXVECTOR4* D3DXVec3Transform(D3DXVECTOR4* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
+    D3DXVECTOR4 result;
+    result.x = v->x * m->_11 + v->y * m->_21 + v->z * m->_31 + m->_41;
+    result.y = v->x * m->_12 + v->y * m->_22 + v->z * m->_32 + m->_42;
+    result.z = v->x * m->_13 + v->y * m->_23 + v->z * m->_33 + m->_43;
+    result.w = v->x * m->_14 + v->y * m->_24 + v->z * m->_34 + m->_44;
+    *out = result;
+    return out;
+}
 
 D3DXMATRIX::D3DXMATRIX(float m11, float m12, float m13, float m14, float m21, float m22, float m23, float m24,
                        float m31, float m32, float m33, float m34, float m41, float m42, float m43, float m44) {
@@ -94,9 +112,15 @@ D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* out, float fovY, float aspect
     return out;
 }
 
+D3DXMATRIX* D3DXMatrixOrthoLH(D3DXMATRIX* out, float width, float height, float zNear, float zFar) {
+    const float depth = 1.0f / (zFar - zNear);
+    *out = D3DXMATRIX(2.0f / width, 0, 0, 0, 0, 2.0f / height, 0, 0, 0, 0, depth, 0, 0, 0, -zNear * depth, 1);
+    return out;
+}
+
 D3DXMATRIX* D3DXMatrixLookAtLH(D3DXMATRIX* out, const D3DXVECTOR3* eye, const D3DXVECTOR3* at,
                                const D3DXVECTOR3* up) {
-    const D3DXVECTOR3 zAxis = Normalize(Subtract(*at, *eye));
+    const D3DXVECTOR3 zAxis = Normalize(*at - *eye);
     const D3DXVECTOR3 xAxis = Normalize(Cross(*up, zAxis));
     const D3DXVECTOR3 yAxis = Cross(zAxis, xAxis);
     *out = D3DXMATRIX(xAxis.x, yAxis.x, zAxis.x, 0,  //

@@ -71,6 +71,13 @@ const MatrixCase kMatrixCases[] = {
          return *D3DXMatrixPerspectiveFovLH(&m, kPi / 4, 4.0f / 3.0f, 0.1f, 3000.0f);
      },
      {1.8106602f, 0, 0, 0, 0, 2.4142136f, 0, 0, 0, 0, 1.0000333f, 1, 0, 0, -0.10000333f, 0}},
+    // 2 / 4, 2 / 2, 1 / (3 - 1), -1 / (3 - 1): depth 1..3 onto 0..1, w stays 1.
+    {"orthographic, 4 x 2 wide, depth 1 to 3",
+     [] {
+         D3DXMATRIX m;
+         return *D3DXMatrixOrthoLH(&m, 4.0f, 2.0f, 1.0f, 3.0f);
+     },
+     {0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.5f, 0, 0, 0, -0.5f, 1}},
     {"look along +z from z = -10",
      [] {
          const D3DXVECTOR3 eye(0, 0, -10), at(0, 0, 0), up(0, 1, 0);
@@ -176,6 +183,33 @@ TEST(MatrixHelpers, EqualityComparesEveryElement) {
         EXPECT_FALSE(changed == base) << "element " << i;
     }
     EXPECT_TRUE(Identity() == base);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VectorHelpers, MatchHandComputedValues) {
+    const D3DXVECTOR3 x(1, 0, 0), y(0, 1, 0);
+    D3DXVECTOR3 out;
+    EXPECT_EQ(*D3DXVec3Cross(&out, &x, &y), D3DXVECTOR3(0, 0, 1));
+    const D3DXVECTOR3 a(3, 4, 0), b(2, -1, 5);
+    EXPECT_EQ(D3DXVec3Dot(&a, &b), 2.0f);
+    EXPECT_EQ(*D3DXVec3Normalize(&out, &a), D3DXVECTOR3(0.6f, 0.8f, 0.0f));
+    const D3DXVECTOR3 zero(0, 0, 0);
+    EXPECT_EQ(*D3DXVec3Normalize(&out, &zero), zero);
+
+    // Through the quarter-turn perspective of the table above: w is the
+    // point's depth, z = 1.5 depth - 1.5.
+    D3DXMATRIX projection;
+    D3DXMatrixPerspectiveFovLH(&projection, kPi / 2, 2.0f, 1.0f, 3.0f);
+    const D3DXVECTOR3 point(1, 2, 3);
+    D3DXVECTOR4 clip;
+    D3DXVec3Transform(&clip, &point, &projection);
+    EXPECT_NEAR(clip.x, 0.5f, 1e-6);
+    EXPECT_NEAR(clip.y, 2.0f, 1e-6);
+    EXPECT_NEAR(clip.z, 3.0f, 1e-6);
+    EXPECT_NEAR(clip.w, 3.0f, 1e-6);
 }
 
 }  // namespace

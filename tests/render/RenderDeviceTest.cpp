@@ -104,6 +104,14 @@ TEST_F(RenderDevice, SetsTheProjectionComputedByHand) {
                      D3DXMATRIX(0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1.5f, 1, 0, 0, -1.5f, 0));
 }
 
+TEST_F(RenderDevice, OrthographicProjectionReplacesThePerspectiveOne) {
+    device->SetProjection(0.1f, 3000.0f, 1.0f, kPi / 4);
+    EXPECT_EQ(device->SetOrthographic(4.0f, 2.0f, 1.0f, 3.0f), D3D_OK);
+    const D3DXMATRIX expected(0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.5f, 0, 0, 0, -0.5f, 1);
+    ExpectMatrixNear(d3d.transforms.at(D3DTS_PROJECTION), expected);
+    ExpectMatrixNear(device->GetProjection(), expected);
+}
+
 TEST_F(RenderDevice, AimsTheCameraFromEyeAndTargetAndPassesTheResultOn) {
     EXPECT_EQ(d3d.transforms.count(D3DTS_VIEW), 0u);
     EXPECT_EQ(device->SetEye(10, 20, 1030), D3D_OK);
@@ -437,6 +445,7 @@ TEST(RenderDeviceWithoutDevice, EveryOperationFailsSafely) {
         {"Clear", [&] { return device.Clear(true); }},
         {"Present", [&] { return device.Present(); }},
         {"SetProjection", [&] { return device.SetProjection(0.1f, 3000, 1, kPi / 4); }},
+        {"SetOrthographic", [&] { return device.SetOrthographic(100, 100, 1, 10); }},
         {"SetEye", [&] { return device.SetEye(0, 0, 1000); }},
         {"SetTarget", [&] { return device.SetTarget(0, 0, 0); }},
         {"UploadBuffer", [&] { return device.UploadBuffer(&buffer); }},

@@ -45,6 +45,11 @@ struct RenderOptions {
     // Frame the mesh (spinning about the centre of its box) or the object
     // whole and centred in the picture, instead of the viewer's fixed camera.
     bool fit = false;
+    // The level as a place instead: whole, or only this room, framed from a
+    // three-quarter view or (top) seen straight down as a map.
+    bool level = false;
+    std::optional<uint32_t> room;
+    bool top = false;
 };
 
 struct ObjectsOptions {
@@ -70,6 +75,9 @@ struct ExportOptionsCli {
 
 int RunInfo(const InfoOptions& options);
 int RunRender(const RenderOptions& options);
+// Draws the level of render --level on the device and says what it drew.
+std::string DrawLevel(const RenderOptions& options, dxDevice8& device, const trLevel& level,
+                      const OpenedLevel& opened);
 int RunObjects(const ObjectsOptions& options);
 int RunExport(const ExportOptionsCli& options);
 

@@ -1,7 +1,7 @@
 // tr4mesh render: draws one mesh as the viewer's panel shows it after a
-// number of frames, or one moveable whole in a frame of one of its
-// animations, on the software Direct3D and an in-memory window, and writes
-// the last frame as a PNG.
+// number of frames, one moveable whole in a frame of one of its animations,
+// or the level as a place (LevelRenderCommand.cpp), on the software
+// Direct3D and an in-memory window, and writes the last frame as a PNG.
 #include <algorithm>
 #include <cstring>
 #include <iostream>
@@ -155,7 +155,9 @@ int RunRender(const RenderOptions& options) {
     const std::string damage = DamageLine(*level);
     std::string drawn;
     try {
-        drawn = options.object ? DrawObject(options, *device, *level, *opened) : DrawMesh(options, *device, *opened);
+        drawn = options.level    ? DrawLevel(options, *device, *level, *opened)
+                : options.object ? DrawObject(options, *device, *level, *opened)
+                                 : DrawMesh(options, *device, *opened);
     } catch (const ToolError& error) {
         // On a damaged level the damage is named first, whatever else went wrong.
         if (!damage.empty()) {

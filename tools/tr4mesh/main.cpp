@@ -3,6 +3,7 @@
 //   tr4mesh info FILE [--json]
 //   tr4mesh render FILE --mesh N --out PNG [--size WxH] [--frames K] [--16bit]
 //   tr4mesh render FILE --object ID --out PNG [--animation A] [--frame F] [--fit] [--size WxH] [--16bit]
+//   tr4mesh render FILE --level [--room N] [--top] --out PNG [--size WxH] [--16bit]
 //   tr4mesh objects FILE [--json]
 //   tr4mesh sheet FILE --out PNG [--columns C] [--cell WxH]
 //   tr4mesh rooms FILE [--json]
@@ -60,8 +61,8 @@ void AddInfo(CLI::App& app, InfoOptions& options) {
 void AddRender(CLI::App& app, RenderOptions& options, std::string& size) {
     CLI::App* render = app.add_subcommand(
         "render", "Render one mesh as the viewer's 3D panel shows it after K frames (same camera, projection, "
-                  "spin and magenta background), or one moveable whole in a frame of one of its animations, and "
-                  "write the picture as a PNG.");
+                  "spin and magenta background), one moveable whole in a frame of one of its animations, or the "
+                  "level as a place (--level), and write the picture as a PNG.");
     render->add_option("FILE", options.file, "Level file (.tr4)")->required();
     CLI::Option* mesh = render->add_option("--mesh", options.mesh, "Number of the mesh, from 0");
     CLI::Option* object = render->add_option("--object", options.object, "objectID of the moveable to draw whole");
@@ -69,9 +70,10 @@ void AddRender(CLI::App& app, RenderOptions& options, std::string& size) {
     render->add_option("--out", options.out, "PNG file to write")->required();
     render->add_option("--size", size, "Picture size (default: the viewer's panel, 337x377)")
         ->check(kSizeValidator);
-    render->add_option("--frames", options.frames, "Frames to run before the picture is taken (default 1)")
-        ->check(CLI::Range(1, kMaxFrames))
-        ->excludes(object);
+    CLI::Option* frames =
+        render->add_option("--frames", options.frames, "Frames to run before the picture is taken (default 1)")
+            ->check(CLI::Range(1, kMaxFrames))
+            ->excludes(object);
     render->add_option("--animation", options.animation, "The object's animation, from 0 (default 0)")
         ->needs(object);
     render->add_option("--frame", options.frame, "Frame of the animation, from 0 (default 0)")->needs(object);
@@ -80,9 +82,16 @@ void AddRender(CLI::App& app, RenderOptions& options, std::string& size) {
                      "margin (default: the viewer's camera; for an object, 1000 units in front of its bounds)");
     render->add_flag("--16bit", options.sixteenBit,
                      "Make the adapter refuse 32-bit textures, so the 16-bit pages are used");
-    render->callback([mesh, object] {
-        if (mesh->count() == 0 && object->count() == 0) {
-            throw CLI::RequiredError("--mesh or --object");
+    CLI::Option* level = render->add_flag(
+        "--level", options.level,
+        "Draw the level as a place: its rooms lit by their vertex light, with the statics and items in them, "
+        "framed whole from a three-quarter view");
+    level->excludes(mesh)->excludes(object)->excludes(frames);
+    render->add_option("--room", options.room, "With --level: only this room (from 0), framed")->needs(level);
+    render->add_flag("--top", options.top, "With --level: seen straight down, orthographic (a map)")->needs(level);
+    render->callback([mesh, object, level] {
+        if (mesh->count() == 0 && object->count() == 0 && level->count() == 0) {
+            throw CLI::RequiredError("--mesh, --object or --level");
         }
     });
 }
