@@ -413,17 +413,24 @@ using llvmpipe_peer::Agreement;
 using llvmpipe_peer::PeerFrame;
 using llvmpipe_peer::PeerScene;
 
-// The frame of TexturedMesh for the peer: the mesh's built records in
-// drawing order, each quad's strip (a, b, c, d) as the triangles (a, b, c)
-// and (c, b, d), as a strip draws them; the world is the identity.
-PeerScene MeshPeerScene(Size size, const dxDevice8& device, const dxBufferTextura& mesh,
-                        const std::vector<uint32_t>& page) {
+// A scene for the peer of a frame of the given size under the device's
+// camera and clear colour, with nothing in it yet.
+PeerScene EmptyScene(Size size, const dxDevice8& device) {
     PeerScene scene;
     scene.width = size.width;
     scene.height = size.height;
     scene.view = device.GetView();
     scene.projection = device.GetProjection();
     scene.clearColour = device.GetClearColor();
+    return scene;
+}
+
+// The frame of TexturedMesh for the peer: the mesh's built records in
+// drawing order, each quad's strip (a, b, c, d) as the triangles (a, b, c)
+// and (c, b, d), as a strip draws them; the world is the identity.
+PeerScene MeshPeerScene(Size size, const dxDevice8& device, const dxBufferTextura& mesh,
+                        const std::vector<uint32_t>& page) {
+    PeerScene scene = EmptyScene(size, device);
     scene.pages.push_back({256, 256, page});
     const llvmpipe_peer::PeerBatch state{0, 0, 0, llvmpipe_peer::PeerCull::CounterClockwise, false,
                                          llvmpipe_peer::PeerLight::Texel};
@@ -541,12 +548,7 @@ llvmpipe_peer::PeerPage PageTexels(IDirect3DTexture8* texture) {
 // The triangles a level frame hands our device, for the peer, under the
 // device's camera and cut-out setting.
 PeerScene LevelPeerScene(const dxDevice8& device, const std::vector<DrawnTriangle>& triangles) {
-    PeerScene scene;
-    scene.width = kLevelSize.width;
-    scene.height = kLevelSize.height;
-    scene.view = device.GetView();
-    scene.projection = device.GetProjection();
-    scene.clearColour = device.GetClearColor();
+    PeerScene scene = EmptyScene(kLevelSize, device);
     std::map<IDirect3DTexture8*, int> pages;
     auto pageOf = [&](IDirect3DTexture8* texture) {
         const auto [found, added] = pages.try_emplace(texture, -1);
