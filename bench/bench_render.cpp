@@ -34,12 +34,12 @@
 #include "bench/ColdRun.h"
 #include "bench/LlvmpipePeer.h"
 #include "geometry/Framing.h"
+#include "level/TexturePages.h"
 #include "platform/d3d8/SoftwareAdapter.h"
 #include "platform/win32/MemoryWindow.h"
 #include "render/dxBuffer.h"
 #include "render/dxBufferLuz.h"
 #include "render/dxDevice8.h"
-#include "level/trTextura.h"
 #include "render/dxMain.h"
 #include "view/DrawnTriangles.h"
 #include "view/LevelView.h"
@@ -726,7 +726,7 @@ private:
             inflated += size;
         }
         // One 32-bit page per whole 256 x 256 tile of the 32-bit block.
-        const double pages = static_cast<double>(chunks.inflatedSize[0] / trTextura::kPageBytes32 * trTextura::kPageBytes32);
+        const double pages = static_cast<double>(chunks.inflatedSize[0] / kPageBytes32 * kPageBytes32);
         std::printf("peak resident set of the open: %.1f MiB (target 2 x (inflated %.1f MiB + pages %.1f MiB) = %.1f MiB)\n",
                     open->second.peakMiB, inflated / kMiB, pages / kMiB, 2.0 * (inflated + pages) / kMiB);
     }
