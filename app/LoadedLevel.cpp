@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "geometry/trTextura.h"
 #include "level/Lista_Mesh.h"
 #include "level/trLevel.h"
-#include "level/trTextura.h"
 #include "model/ObjectModels.h"
 
 LoadedLevel::LoadedLevel(trLevel& level, std::unique_ptr<trTextura>& textures, std::unique_ptr<Lista_Mesh>& meshList)

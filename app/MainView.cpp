@@ -4,7 +4,7 @@
 #include "app/Main.h"
 #include "app/ViewerSettings.h"
 #include "geometry/Framing.h"
-#include "geometry/OpenLevel.h"
+#include "geometry/ViewerFrame.h"
 #include "level/Lista_Mesh.h"
 #include "render/dxDevice8.h"
 

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/LoadedLevel.h"
+#include "geometry/ViewerFrame.h"
 #include "level/Lista_Mesh.h"
 #include "model/ObjectView.h"
 #include "render/dxDevice8.h"

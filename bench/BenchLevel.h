@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "geometry/OpenLevel.h"
+#include "geometry/ViewerFrame.h"
 #include "level/Bytes.h"
 #include "level/Lista_Mesh.h"
 #include "level/trLevel.h"

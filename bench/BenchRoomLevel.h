@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "geometry/OpenLevel.h"
+#include "geometry/ViewerFrame.h"
 #include "level/trLevel.h"
 #include "level/writer/LevelWriter.h"
 #include "level/writer/RoomLevel.h"

@@ -24,9 +24,10 @@
 #include "bench/BenchLevel.h"
 #include "bench/ColdRun.h"
 #include "geometry/OpenLevel.h"
+#include "geometry/ViewerFrame.h"
+#include "geometry/trTextura.h"
 #include "level/Lista_Mesh.h"
 #include "level/trLevel.h"
-#include "level/trTextura.h"
 #include "level/writer/LevelWriter.h"
 #include "render/dxDevice8.h"
 

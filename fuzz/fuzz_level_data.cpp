@@ -15,8 +15,9 @@
 
 #include "fuzz/LevelDataBlock.h"
 #include "geometry/OpenLevel.h"
+#include "geometry/ViewerFrame.h"
+#include "geometry/trTextura.h"
 #include "level/trLevel.h"
-#include "level/trTextura.h"
 
 // Allocations above 24 MiB are refused (std::bad_alloc). The sanitizer
 // poisons and unpoisons the shadow of every large block, which costs about a

@@ -16,6 +16,7 @@
 
 #include "fuzz/ContainerMutator.h"
 #include "geometry/OpenLevel.h"
+#include "geometry/ViewerFrame.h"
 #include "level/trLevel.h"
 #include "render/dxBuffer.h"
 #include "render/dxDevice8.h"

@@ -10,10 +10,10 @@
 
 #include "geometry/Axes.h"
 #include "geometry/FaceTexture.h"
+#include "geometry/trTextura.h"
 #include "level/Lista_Mesh.h"
 #include "level/TexturePages.h"
 #include "level/trLevel.h"
-#include "level/trTextura.h"
 #include "render/dxBuffer.h"
 #include "render/dxDevice8.h"
 #include "render/dxPoligono.h"
@@ -159,6 +159,26 @@ private:
     std::jthread thread;  // joined on destruction, also when the caller throws
 };
 
+// The mesh list's buffers: one per mesh, in list order.
+class MeshBuffers final : public MeshListBuffers {
+public:
+    explicit MeshBuffers(std::size_t count) {
+        buffers.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            buffers.push_back(std::make_unique<dxBufferTextura>());
+        }
+    }
+
+    dxBufferTextura* Get(int32_t position) const override {
+        if (position < 0 || static_cast<std::size_t>(position) >= buffers.size()) {
+            return nullptr;
+        }
+        return buffers[static_cast<std::size_t>(position)].get();
+    }
+
+    std::vector<std::unique_ptr<dxBufferTextura>> buffers;
+};
+
 }  // namespace
 
 // Meshes are independent, so a large list is filled on two threads: the
@@ -170,21 +190,20 @@ int Lista_Mesh::BuildBuffers(dxDevice8* device, trTextura* textures, const trLev
     if (count < 1) {
         return E_FAIL;
     }
-    buffers.clear();
-    buffers.reserve(static_cast<std::size_t>(count));
-    std::vector<const trMesh*> meshes;
-    meshes.reserve(static_cast<std::size_t>(count));
-    for (const MeshNode* node = head.get(); node != nullptr; node = node->next.get()) {
-        buffers.push_back(std::make_unique<dxBufferTextura>());
-        meshes.push_back(node->mesh.get());
-    }
+    buffers.reset();
+    const std::vector<const trMesh*> meshes(positions.begin(), positions.end());
+    auto made = std::make_unique<MeshBuffers>(meshes.size());
+    std::vector<std::unique_ptr<dxBufferTextura>>& filled = made->buffers;
+    // Attached at once, so that the buffers filled so far are the list's
+    // even if filling one throws.
+    buffers = std::move(made);
     const bool twoThreads = meshes.size() >= kMeshesWorthASecondThread && std::thread::hardware_concurrency() > 1;
     const std::size_t callerShare = twoThreads ? meshes.size() * kCallerSharePercent / 100 : meshes.size();
     // A mesh without faces leaves an empty buffer whose upload fails; it
     // simply draws nothing.
     auto upload = [&](std::size_t i) {
         if (device != nullptr) {
-            device->UploadBuffer(buffers[i].get());
+            device->UploadBuffer(filled[i].get());
         }
         if (buildProgress) {
             buildProgress(i + 1, meshes.size());
@@ -192,10 +211,10 @@ int Lista_Mesh::BuildBuffers(dxDevice8* device, trTextura* textures, const trLev
     };
     std::unique_ptr<HelperFill> helper;
     if (twoThreads) {
-        helper = std::make_unique<HelperFill>(meshes, buffers, callerShare, meshes.size(), level, textures);
+        helper = std::make_unique<HelperFill>(meshes, filled, callerShare, meshes.size(), level, textures);
     }
     for (std::size_t i = 0; i < callerShare; ++i) {
-        FillBuffer(*buffers[i], *meshes[i], level, textures);
+        FillBuffer(*filled[i], *meshes[i], level, textures);
         upload(i);
     }
     if (helper) {

@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "geometry/trTextura.h"
 #include "level/Lista_Mesh.h"
 #include "level/trLevel.h"
-#include "level/trTextura.h"
 
 // Bits of the object texture's tile that name the page: all 16 for a quad,
 // the low 15 for a triangle.

@@ -5,7 +5,7 @@
 // Everything here is in display coordinates: a level position (x, y, z)
 // becomes (x, -y, z), as the viewer draws it. The functions use no device, so
 // the window, tr4mesh and any other view (an object made of several meshes)
-// frame the same way; geometry/OpenLevel.h applies a ViewFrame to a device.
+// frame the same way; geometry/ViewerFrame.h applies a ViewFrame to a device.
 #pragma once
 
 #include <cstddef>

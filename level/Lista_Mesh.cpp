@@ -3,7 +3,6 @@
 #include <limits>
 
 #include "level/ByteCursor.h"
-#include "render/dxBuffer.h"
 
 namespace {
 
@@ -84,7 +83,7 @@ std::string MeshLabel(int64_t position) { return "Objeto:" + std::to_string(posi
 Lista_Mesh::Lista_Mesh() = default;
 
 Lista_Mesh::~Lista_Mesh() {
-    buffers.clear();
+    buffers.reset();
     // Unlinked one node at a time so a long list cannot exhaust the stack.
     while (head) {
         head = std::move(head->next);
@@ -96,6 +95,7 @@ void Lista_Mesh::Append(std::unique_ptr<trMesh> mesh) {
     auto node = std::make_unique<MeshNode>();
     node->mesh = std::move(mesh);
     MeshNode* added = node.get();
+    positions.push_back(added->mesh.get());
     if (tail) {
         tail->next = std::move(node);
     } else {
@@ -106,25 +106,15 @@ void Lista_Mesh::Append(std::unique_ptr<trMesh> mesh) {
 }
 
 int Lista_Mesh::GetMesh(int32_t position, trMesh*& out) const {
-    if (position < 0) {
+    if (position < 0 || static_cast<size_t>(position) >= positions.size()) {
         return 0;
     }
-    const MeshNode* node = head.get();
-    for (int32_t i = 0; node && i < position; ++i) {
-        node = node->next.get();
-    }
-    if (!node) {
-        return 0;
-    }
-    out = node->mesh.get();
+    out = positions[static_cast<size_t>(position)];
     return 1;
 }
 
 dxBufferTextura* Lista_Mesh::GetBuffer(int32_t position) const {
-    if (position < 0 || static_cast<size_t>(position) >= buffers.size()) {
-        return nullptr;
-    }
-    return buffers[static_cast<size_t>(position)].get();
+    return buffers ? buffers->Get(position) : nullptr;
 }
 
 int ParseMeshes(const uint8_t* data, uint32_t byteCount, Lista_Mesh*& list) {

@@ -11,6 +11,10 @@
 #include "level/RecordSizes.h"
 #include "level/StepProgress.h"
 
+// The mesh list's buffers and the texture pages are device objects: the
+// buffers are made and held through MeshListBuffers by BuildBuffers
+// (geometry/BuildBuffers.cpp), the pages by trTextura (geometry/trTextura.h).
+// This library only names them.
 class dxBufferTextura;
 class dxDevice8;
 class trTextura;
@@ -72,6 +76,17 @@ struct MeshNode {
     std::unique_ptr<MeshNode> next;
 };
 
+// The device side of a mesh list: one buffer per mesh, attached by
+// BuildBuffers. The list keeps it and destroys it before its meshes.
+class MeshListBuffers {
+public:
+    virtual ~MeshListBuffers() = default;
+    // The buffer of the mesh at position; null outside the list.
+    virtual dxBufferTextura* Get(int32_t position) const = 0;
+};
+
+// The meshes in block order: nodes linked from head, and beside them the
+// mesh of each position, so that a lookup by position takes constant time.
 class Lista_Mesh {
 public:
     Lista_Mesh();
@@ -89,13 +104,16 @@ public:
     int GetMesh(int32_t position, trMesh*& out) const;
 
     int32_t GetCount() const { return count; }
+    // The first node, to walk the meshes in order; null while empty.
+    const MeshNode* GetHead() const { return head.get(); }
 
     // The buffer of the mesh at position; null before BuildBuffers or for a
     // position outside 0..count-1.
     dxBufferTextura* GetBuffer(int32_t position) const;
 
-    // Makes one uploaded textured buffer per mesh. Defined by the geometry
-    // library: only code linking it may call this.
+    // Makes one uploaded textured buffer per mesh and attaches them, in
+    // place of any made before. Defined by the geometry library, which owns
+    // the device side: only code linking it may call this.
     int BuildBuffers(dxDevice8* device, trTextura* textures, const trLevel& level);
     // Called by BuildBuffers after each mesh's buffer (none by default).
     void SetBuildProgress(StepProgress progress) { buildProgress = std::move(progress); }
@@ -104,8 +122,10 @@ private:
     std::unique_ptr<MeshNode> head;
     MeshNode* tail = nullptr;
     int32_t count = 0;
-    // Empty until BuildBuffers; then one entry per mesh.
-    std::vector<std::unique_ptr<dxBufferTextura>> buffers;
+    // The mesh of each position, in the nodes' order.
+    std::vector<trMesh*> positions;
+    // Null until BuildBuffers.
+    std::unique_ptr<MeshListBuffers> buffers;
     StepProgress buildProgress;
 };
 

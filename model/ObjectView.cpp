@@ -1,7 +1,7 @@
 #include "model/ObjectView.h"
 
 #include "geometry/Axes.h"
-#include "geometry/OpenLevel.h"
+#include "geometry/ViewerFrame.h"
 #include "level/Lista_Mesh.h"
 #include "render/dxBuffer.h"
 #include "render/dxDevice8.h"

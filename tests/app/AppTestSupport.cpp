@@ -9,9 +9,9 @@
 
 #include <utility>
 
+#include "geometry/trTextura.h"
 #include "level/Lista_Mesh.h"
 #include "level/trLevel.h"
-#include "level/trTextura.h"
 #include "platform/d3d8/SoftwareAdapter.h"
 #include "render/dxDevice8.h"
 

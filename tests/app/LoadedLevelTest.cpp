@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/LoadedLevel.h"
+#include "geometry/trTextura.h"
 #include "level/Lista_Mesh.h"
 #include "level/trLevel.h"
-#include "level/trTextura.h"
 #include "level/writer/ObjectRecords.h"
 #include "model/ObjectModels.h"
 #include "platform/d3d8/SoftwareAdapter.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/Main.h"
-#include "geometry/OpenLevel.h"
+#include "geometry/ViewerFrame.h"
 #include "level/Lista_Mesh.h"
 #include "platform/d3d8/SoftwareAdapter.h"
 #include "platform/d3d8/d3dx8.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/Main.h"
+#include "geometry/trTextura.h"
 #include "level/Lista_Mesh.h"
 #include "level/trLevel.h"
-#include "level/trTextura.h"
 #include "level/writer/LevelWriter.h"
 #include "platform/d3d8/SoftwareAdapter.h"
 #include "platform/d3d8/d3dx8.h"

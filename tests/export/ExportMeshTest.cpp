@@ -12,6 +12,7 @@
 
 #include "export/ExportMesh.h"
 #include "geometry/OpenLevel.h"
+#include "geometry/ViewerFrame.h"
 #include "render/dxDevice8.h"
 #include "tests/export/ExportTestSupport.h"
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
+#include "geometry/trTextura.h"
 #include "level/Lista_Mesh.h"
 #include "level/trLevel.h"
-#include "level/trTextura.h"
 #include "level/writer/LevelWriter.h"
 #include "platform/d3d8/SoftwareAdapter.h"
 #include "render/dxBuffer.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "geometry/Framing.h"
-#include "geometry/OpenLevel.h"
+#include "geometry/ViewerFrame.h"
 #include "level/Lista_Mesh.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "geometry/OpenLevel.h"
+#include "geometry/ViewerFrame.h"
 
 namespace {
 

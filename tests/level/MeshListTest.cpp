@@ -295,6 +295,25 @@ TEST(MeshList, AppendKeepsOrderAndCount) {
     for (int16_t x = 0; x < 3; ++x) EXPECT_EQ(MeshAt(list, x)->centre.x, x);
 }
 
+TEST(MeshList, LookupByPositionGivesTheMeshOfTheListWalk) {
+    // A level's worth of meshes, each told apart by its centre and size.
+    constexpr int kMeshes = 5000;
+    std::vector<uint8_t> block;
+    for (int i = 0; i < kMeshes; ++i) {
+        AppendRecord(block, {.centreX = static_cast<int16_t>(i), .numVertices = static_cast<int16_t>(i % 4)}, i);
+    }
+    auto list = Parse(block);
+    ASSERT_EQ(list->GetCount(), kMeshes);
+    int32_t position = 0;
+    for (const MeshNode* node = list->GetHead(); node != nullptr; node = node->next.get(), ++position) {
+        trMesh* looked = nullptr;
+        ASSERT_EQ(list->GetMesh(position, looked), 1) << position;
+        ASSERT_EQ(looked, node->mesh.get()) << position;
+        EXPECT_EQ(looked->centre.x, position);
+    }
+    EXPECT_EQ(position, kMeshes);
+}
+
 TEST(MeshList, NoBufferBeforeBuildBuffers) {
     std::vector<uint8_t> block;
     AppendRecord(block, {}, 0);

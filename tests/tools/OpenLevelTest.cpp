@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "geometry/OpenLevel.h"
+#include "geometry/ViewerFrame.h"
 #include "level/trLevel.h"
 #include "platform/d3d8/SoftwareAdapter.h"
 #include "platform/win32/MemoryWindow.h"

@@ -10,6 +10,7 @@
 
 #include "export/ExportMesh.h"
 #include "geometry/OpenLevel.h"
+#include "geometry/ViewerFrame.h"
 
 // Exit codes: success, a failure, bad arguments, and a level whose load
 // noticed damage (what could be read was still listed or rendered; the

@@ -1,4 +1,4 @@
-#include "geometry/OpenHeap.h"
+#include "platform/memory/HeapTuning.h"
 
 #include <malloc.h>
 #include <sys/mman.h>

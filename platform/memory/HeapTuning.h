@@ -1,4 +1,4 @@
-// How an open takes its memory.
+// Heap tuning: how the process takes memory for opening levels.
 //
 // Most of an open's time can go to first touches of fresh memory: each 4 KiB
 // page costs a fault of about 10 us on these machines, a 2 MiB huge page
@@ -23,7 +23,8 @@
 inline constexpr std::size_t kHugePageHeapBytes = std::size_t{256} << 20;
 
 // Prepares the heap as above, once per process (later calls do nothing).
-// OpenLevel calls it; so does the window before it loads a level.
+// OpenLevel (geometry/OpenLevel.h) calls it; so does the window before it
+// loads a level.
 void KeepHeapBetweenOpens();
 
 // Grows the heap by about `bytes` in blocks of `blockBytes` without touching

@@ -1,4 +1,4 @@
-#include "level/trTextura.h"
+#include "geometry/trTextura.h"
 
 #include "level/trLevel.h"
 #include "render/dxDevice8.h"

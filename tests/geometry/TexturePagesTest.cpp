@@ -4,8 +4,8 @@
 #include <limits>
 #include <memory>
 
+#include "geometry/trTextura.h"
 #include "level/trLevel.h"
-#include "level/trTextura.h"
 #include "platform/d3d8/SoftwareAdapter.h"
 #include "render/dxDevice8.h"
 #include "render/dxMain.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "geometry/OpenHeap.h"
+#include "platform/memory/HeapTuning.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ constexpr bool kSanitizersAllocate = true;
 constexpr bool kSanitizersAllocate = false;
 #endif
 
-TEST(OpenHeapTest, BlocksTakenAfterThePreparationLieInHugePageMemory) {
+TEST(HeapTuning, BlocksTakenAfterThePreparationLieInHugePageMemory) {
     if (kSanitizersAllocate) {
         GTEST_SKIP() << "the sanitizers' allocator maps its own memory";
     }
@@ -52,7 +52,7 @@ TEST(OpenHeapTest, BlocksTakenAfterThePreparationLieInHugePageMemory) {
     std::free(block);
 }
 
-TEST(OpenHeapTest, ReservingFromMemoryThatIsNotTheHeapIsRefused) {
+TEST(HeapTuning, ReservingFromMemoryThatIsNotTheHeapIsRefused) {
     // Blocks above the heap limit are mapped on their own, never from the
     // program break: nothing may be marked then.
     EXPECT_FALSE(ReserveHugePageHeap(std::size_t{128} << 20, std::size_t{64} << 20));

@@ -1,5 +1,7 @@
 // The texture pages of a loaded level: one 256 x 256 Direct3D texture per
-// tile, made from the level's 32-bit or 16-bit tile block.
+// tile, made from the level's 32-bit or 16-bit tile block. A level-file
+// structure kept here, beside the mesh list's buffers, because it makes
+// device objects; the tiles themselves are plain data (level/TexturePages.h).
 #pragma once
 
 #include <cstdint>
