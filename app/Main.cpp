@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "app/LevelForm.h"
 #include "app/LoadedLevel.h"
 #include "app/ObjectsForm.h"
 #include "app/OpenRequests.h"
@@ -215,7 +216,7 @@ bool TForm1::OpenSource(const std::string& fileName, OpenProgress& progress) {
     DropSource();
     const bool loaded = LoadLevelInto(fileName, level, progress.ForStep(OpenStep::Inflate));
     ShowLoadStatus(loaded);
-    const PageDepth depth = d3dContext.LacksTextureFormat(D3DFMT_X8R8G8B8) ? PageDepth::Bits16 : PageDepth::Bits32;
+    const PageDepth depth = ChoosePageDepth(d3dContext);
     PrepareProgress steps{.meshList = progress.ForStep(OpenStep::MeshList),
                           .pages = progress.ForStep(OpenStep::Pages),
                           .buffers = progress.ForStep(OpenStep::Buffers),
@@ -258,7 +259,7 @@ void TForm1::ListMeshes(int32_t count) {
     ShowMeshCount(count);
     ListBox1->Clear();
     for (int32_t i = 0; i < count; ++i) {
-        ListBox1->AddItem("Objeto:" + IntToStr(i));
+        ListBox1->AddItem(MeshLabel(i));
     }
 }
 
@@ -290,4 +291,47 @@ void TForm1::Objects1Click(TObject*) {
         objectsForm->ShowObjectUsing(currentMesh != nullptr ? ListBox1->ItemIndex() : -1);
     }
     objectsForm->Show();
+}
+
+// Opens the Level window beside this one. Like the Objects window, it shows
+// the level once its meshes are prepared here.
+void TForm1::Level1Click(TObject*) {
+    if (!levelForm) {
+        levelForm = std::make_unique<TLevelForm>(
+            d3dContext, loadedLevel, TLevelForm::Links{.picked = [this](const PickedThing& thing) { ShowPicked(thing); }});
+    }
+    levelForm->Show();
+}
+
+void TForm1::ShowPicked(const PickedThing& thing) {
+    ShowStatus(thing.name);
+    picked = std::make_unique<PickedThing>(thing);
+}
+
+// Only while ListBox2 still names what was picked: anything shown there
+// since (a mesh's facts, a new level) leaves nothing to go to.
+void TForm1::GoToPicked() {
+    if (!picked || ListBox2->Count() != 1 || ListBox2->Item(0) != picked->name) {
+        return;
+    }
+    const PickedThing thing = *picked;
+    switch (thing.kind) {
+        case PickedKind::Static:
+            if (thing.mesh >= 0 && thing.mesh < ListBox1->Count()) {
+                ListBox1->SetItemIndex(thing.mesh);
+                ListBox1Click(ListBox1);
+            }
+            break;
+        case PickedKind::Item:
+            Objects1Click(this);
+            if (thing.moveable) {
+                objectsForm->ShowMoveable(*thing.moveable);
+            }
+            break;
+        case PickedKind::RoomFace:
+            if (levelForm) {
+                levelForm->SelectRoom(static_cast<int>(thing.room));
+            }
+            break;
+    }
 }

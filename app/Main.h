@@ -18,6 +18,8 @@
 #include "app/ViewControl.h"
 
 class LoadedLevel;
+class TLevelForm;
+struct PickedThing;
 class Lista_Mesh;
 class TObjectsForm;
 class OpenRequests;
@@ -52,6 +54,7 @@ public:
     TMenuItem* Open1;
     TMenuItem* Recent1;
     TMenuItem* Objects1;
+    TMenuItem* Level1;
     TMenuItem* N1;
     TMenuItem* Exit1;
     // View: the camera and how the mesh is drawn.
@@ -77,6 +80,10 @@ public:
     void Objects1Click(TObject* Sender);
     // The Objects window; null until File > Objects... first opens it.
     TObjectsForm* ObjectsWindow() const { return objectsForm.get(); }
+    // Shows the Level window (made on first use) with the loaded level.
+    void Level1Click(TObject* Sender);
+    // The Level window; null until File > Level... first opens it.
+    TLevelForm* LevelWindow() const { return levelForm.get(); }
     // Runs a frame and asks to be called again as soon as the queue is empty
     // (while there is a device to render with).
     void MyIdleHandler(TObject* Sender, bool& Done);
@@ -147,6 +154,12 @@ private:
 
     // The Objects window, once opened; it is told of every level change.
     std::unique_ptr<TObjectsForm> objectsForm;
+    // The Level window, once opened, and what a click in it last named in
+    // ListBox2 (a double-click on that line goes to it).
+    std::unique_ptr<TLevelForm> levelForm;
+    std::unique_ptr<PickedThing> picked;
+    void ShowPicked(const PickedThing& thing);
+    void GoToPicked();
 
     bool idleHandlerInstalled = false;
     // True while Open Source runs, message box included.

@@ -1,6 +1,7 @@
 // The form description of TForm1: every control with its place, size,
 // captions and fonts, and the events wired to the form's handlers.
 #include "app/Main.h"
+#include "app/LevelForm.h"
 #include "app/OpenRequests.h"
 #include "app/RecentLevels.h"
 
@@ -61,11 +62,13 @@ void TForm1::CreateControls() {
     Open1 = new TMenuItem(this, "Open1", "Open Source");
     Recent1 = new TMenuItem(this, "Recent1", "Open Recent");
     Objects1 = new TMenuItem(this, "Objects1", "Objects...");
+    Level1 = new TMenuItem(this, "Level1", "Level...");
     N1 = new TMenuItem(this, "N1", "-");
     Exit1 = new TMenuItem(this, "Exit1", "Exit");
     File1->Add(Open1);
     File1->Add(Recent1);
     File1->Add(Objects1);
+    File1->Add(Level1);
     File1->Add(N1);
     File1->Add(Exit1);
     MainMenu1->Add(File1);
@@ -82,6 +85,8 @@ void TForm1::CreateControls() {
     Open1->OnClick = Closure(this, &TForm1::Open1Click);
     Exit1->OnClick = Closure(this, &TForm1::Exit1Click);
     Objects1->OnClick = Closure(this, &TForm1::Objects1Click);
+    Level1->OnClick = Closure(this, &TForm1::Level1Click);
+    QObject::connect(ListBox2, &QListWidget::itemDoubleClicked, this, [this] { GoToPicked(); });
     ListBox1->OnClick = Closure(this, &TForm1::ListBox1Click);
 
     // Opening a level named outside the file dialog: the recent list, the

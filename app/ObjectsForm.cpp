@@ -124,8 +124,7 @@ void TObjectsForm::ShowLevel() {
         Draw();
         return;
     }
-    const PageDepth depth = context.LacksTextureFormat(D3DFMT_X8R8G8B8) ? PageDepth::Bits16 : PageDepth::Bits32;
-    opened = PrepareLevel(loaded.Level(), device.get(), depth);
+    opened = PrepareLevel(loaded.Level(), device.get(), ChoosePageDepth(context));
     library = loaded.Objects();
     for (std::size_t i = 0; i < library->Moveables().size(); ++i) {
         entries.push_back({false, i});
@@ -152,6 +151,12 @@ void TObjectsForm::ShowObjectUsing(int32_t mesh) {
     };
     const auto user = mesh < 0 ? moveables.end() : std::find_if(moveables.begin(), moveables.end(), uses);
     SelectObject(user == moveables.end() ? 0 : static_cast<int>(user - moveables.begin()));
+}
+
+void TObjectsForm::ShowMoveable(std::size_t moveable) {
+    if (library != nullptr && moveable < library->Moveables().size()) {
+        SelectObject(static_cast<int>(moveable));
+    }
 }
 
 void TObjectsForm::ObjectListClick(TObject*) {

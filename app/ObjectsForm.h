@@ -50,6 +50,9 @@ public:
     // or else the first moveable, in its first animation, framed and paused.
     // Without moveables the selection stays as it is.
     void ShowObjectUsing(int32_t mesh);
+    // Shows moveable (a position among the level's moveables) in its first
+    // animation, framed and paused; nothing happens for any other number.
+    void ShowMoveable(std::size_t moveable);
 
     TListBox* ObjectList;
     TPanel* ViewPanel;

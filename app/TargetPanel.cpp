@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "app/LoadedLevel.h"
+#include "level/Lista_Mesh.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/SysUtils.h"
@@ -71,7 +72,7 @@ std::string Describe(const MeshExportResult& result) {
         case MeshExportStatus::Failed:
             break;
     }
-    return "Objeto:" + IntToStr(result.mesh) + " not written: " + result.message;
+    return MeshLabel(result.mesh) + " not written: " + result.message;
 }
 
 }  // namespace
@@ -107,7 +108,7 @@ void TargetPanel::AddMesh(int mesh) {
         return;
     }
     targets.push_back(mesh);
-    controls.targets.AddItem("Objeto:" + IntToStr(mesh));
+    controls.targets.AddItem(MeshLabel(mesh));
 }
 
 void TargetPanel::AddSelected() {
@@ -134,7 +135,7 @@ void TargetPanel::RemoveSelected() {
 void TargetPanel::ShowTargets() {
     controls.targets.Clear();
     for (int mesh : targets) {
-        controls.targets.AddItem("Objeto:" + IntToStr(mesh));
+        controls.targets.AddItem(MeshLabel(mesh));
     }
 }
 

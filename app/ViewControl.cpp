@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "platform/vcl/Controls.h"
@@ -28,6 +29,23 @@ D3DXVECTOR3 Unit(const D3DXVECTOR3& v) {
     return length > 0.0f ? v * (1.0f / length) : D3DXVECTOR3(0.0f, 0.0f, 1.0f);
 }
 
+// The offset turned by yaw about the vertical axis and by pitch towards
+// +y, its pitch stopped short of straight up and down and its length kept;
+// nullopt for a zero offset, which has no direction to turn.
+std::optional<D3DXVECTOR3> Turned(const D3DXVECTOR3& offset, float yaw, float pitch) {
+    const float distance = Length(offset);
+    if (distance <= 0.0f) {
+        return std::nullopt;
+    }
+    const float oldYaw = std::atan2(offset.x, offset.z);
+    const float oldPitch = std::asin(std::clamp(offset.y / distance, -1.0f, 1.0f));
+    const float newYaw = oldYaw + yaw;
+    const float newPitch = std::clamp(oldPitch + pitch, -kMaxPitch, kMaxPitch);
+    const D3DXVECTOR3 direction(std::cos(newPitch) * std::sin(newYaw), std::sin(newPitch),
+                                std::cos(newPitch) * std::cos(newYaw));
+    return direction * distance;
+}
+
 }  // namespace
 
 ViewControl::ViewControl(const ProjectionParameters& projection) : projection(projection) {}
@@ -43,19 +61,10 @@ void ViewControl::Frame(const Bounds& modelBounds, int panelWidth, int panelHeig
 }
 
 void ViewControl::Orbit(float yaw, float pitch) {
-    const D3DXVECTOR3 offset = view.camera.eye - view.camera.target;
-    const float distance = Length(offset);
-    if (distance <= 0.0f) {
-        return;
+    if (const std::optional<D3DXVECTOR3> offset = Turned(view.camera.eye - view.camera.target, yaw, pitch)) {
+        view.camera.eye = view.camera.target + *offset;
+        untouched = false;
     }
-    const float oldYaw = std::atan2(offset.x, offset.z);
-    const float oldPitch = std::asin(std::clamp(offset.y / distance, -1.0f, 1.0f));
-    const float newYaw = oldYaw + yaw;
-    const float newPitch = std::clamp(oldPitch + pitch, -kMaxPitch, kMaxPitch);
-    const D3DXVECTOR3 direction(std::cos(newPitch) * std::sin(newYaw), std::sin(newPitch),
-                                std::cos(newPitch) * std::cos(newYaw));
-    view.camera.eye = view.camera.target + direction * distance;
-    untouched = false;
 }
 
 void ViewControl::Pan(float acrossFraction, float downFraction) {
@@ -83,6 +92,28 @@ void ViewControl::Zoom(float steps) {
     const float wanted = std::clamp(distance / std::pow(kZoomStep, steps), kMinDistance, farthest);
     view.camera.eye = view.camera.target + offset * (wanted / distance);
     untouched = false;
+}
+
+void ViewControl::SetView(const ViewFrame& frame) {
+    view = frame;
+    untouched = false;
+}
+
+void ViewControl::Walk(float forward, float right) {
+    const D3DXVECTOR3 look = view.camera.target - view.camera.eye;
+    const D3DXVECTOR3 ahead = Unit({look.x, 0.0f, look.z});
+    const D3DXVECTOR3 side = Unit(Cross(view.camera.up, ahead));
+    const D3DXVECTOR3 step = ahead * forward + side * right;
+    view.camera.eye = view.camera.eye + step;
+    view.camera.target = view.camera.target + step;
+    untouched = false;
+}
+
+void ViewControl::Look(float yaw, float pitch) {
+    if (const std::optional<D3DXVECTOR3> look = Turned(view.camera.target - view.camera.eye, yaw, pitch)) {
+        view.camera.target = view.camera.eye + *look;
+        untouched = false;
+    }
 }
 
 bool PanelCameraInput::MouseDown(TMouseButton button, int x, int y) {

@@ -34,6 +34,16 @@ public:
     // step divides the distance by kZoomStep.
     void Zoom(float steps);
 
+    // A view made elsewhere (a level framed by its own camera), steered
+    // from there on.
+    void SetView(const ViewFrame& frame);
+    // Walking: camera and target move together by units along the ground
+    // (forward: where the camera looks, level; right: to its right).
+    void Walk(float forward, float right);
+    // Looking about: the target turns about the camera, yaw to the right
+    // and pitch upwards, stopped short of straight up and down.
+    void Look(float yaw, float pitch);
+
     bool Untouched() const { return untouched; }
     const ViewFrame& View() const { return view; }
 

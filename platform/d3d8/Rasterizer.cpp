@@ -365,13 +365,18 @@ struct Shader {
                                         start.blueW + step.blueW * i};
             Ints quantised{};
             Ints texels{};
+            const int lanes = static_cast<int>(std::min<int64_t>(kLanes, right - x + 1));
             if constexpr (kDepth) {
                 quantised = QuantiseDepth(at.z);
+                // Lit pixels are worked out four at a time before their
+                // depth test: skip four that are all hidden.
+                if (kLit && AllHidden(depth + x, quantised, lanes)) {
+                    continue;
+                }
             }
             if constexpr (kSampling != Sampling::White) {
                 texels = TexelIndex<kSampling>(at, paint.texture);
             }
-            const int lanes = static_cast<int>(std::min<int64_t>(kLanes, right - x + 1));
             if constexpr (kLit) {
                 // Every lane's texel index lies in the texture, so all four
                 // are read and lit together.
@@ -388,6 +393,15 @@ struct Shader {
                 }
             }
         }
+    }
+
+    // Whether each of the first lanes pixels fails the depth test.
+    [[gnu::always_inline]] static bool AllHidden(const uint16_t* depth, Ints quantised, int lanes) {
+        bool hidden = true;
+        for (int lane = 0; lane < lanes; ++lane) {
+            hidden = hidden && quantised[lane] > depth[lane];
+        }
+        return hidden;
     }
 
     static uint32_t Texel(int index, const Paint& paint) {

@@ -112,14 +112,16 @@ TEST_F(MainWindowTest, FileMenuHoldsOpenSourceTheAddedCommandsSeparatorAndExit) 
     for (const QAction* action : file->actions()) {
         items.push_back(action->isSeparator() ? "-" : action->text().toStdString());
     }
-    // "Open Recent", "Objects..." and the export commands (beyond the designed
-    // menu) sit between the designed items, which keep their captions and order.
-    EXPECT_EQ(items, (std::vector<std::string>{"Open Source", "Open Recent", "Objects...", "Export Target...",
-                                               "Cancel Export", "-", "Exit"}));
+    // "Open Recent", "Objects...", "Level..." and the export commands (beyond
+    // the designed menu) sit between the designed items, which keep their
+    // captions and order.
+    EXPECT_EQ(items, (std::vector<std::string>{"Open Source", "Open Recent", "Objects...", "Level...",
+                                               "Export Target...", "Cancel Export", "-", "Exit"}));
     EXPECT_EQ(file->actions()[0], Form1->Open1);
     EXPECT_EQ(file->actions()[1], Form1->Recent1);
     EXPECT_EQ(file->actions()[2], Form1->Objects1);
-    EXPECT_EQ(file->actions()[6], Form1->Exit1);
+    EXPECT_EQ(file->actions()[3], Form1->Level1);
+    EXPECT_EQ(file->actions()[7], Form1->Exit1);
 }
 
 TEST_F(MainWindowTest, TabMovesThroughTheListsInDesignOrder) {

@@ -1,11 +1,12 @@
-// tr4screenshot LEVEL OUT.png [--mesh N] [--frames K]
+// tr4screenshot LEVEL OUT.png [--mesh N] [--frames K] [--level-window]
 //
 // Runs the viewer's main window as the process entry does, opens LEVEL as
 // if chosen in the file dialog (its notice answered with OK), clicks entry N
 // of the mesh list as a user would (ListBox2 then lists its facts), chooses
 // View > Frame Mesh, runs K frames of the spin and saves the window's
-// picture. Needs a display: scripts/screenshot.sh runs it under a
-// virtual X server.
+// picture. With --level-window it then chooses File > Level... and saves
+// the Level window's picture instead. Needs a display:
+// scripts/screenshot.sh runs it under a virtual X server.
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -16,6 +17,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/LevelForm.h"
 #include "app/Main.h"
 #include "app/Startup.h"
 #include "platform/win32/MessageBox.h"
@@ -27,6 +29,7 @@ struct Options {
     std::string out;
     int mesh = 0;
     int frames = 600;
+    bool levelWindow = false;
 };
 
 // A left click in the middle of the list entry, as a user clicks it.
@@ -66,7 +69,13 @@ int TakeScreenshot(const Options& options) {
         Application->HandleMessage();
     }
     Settle();
-    if (!Form1->grab().save(QString::fromStdString(options.out), "PNG")) {
+    QWidget* shown = Form1;
+    if (options.levelWindow) {
+        Form1->Level1->Click();
+        Settle();
+        shown = Form1->LevelWindow();
+    }
+    if (!shown->grab().save(QString::fromStdString(options.out), "PNG")) {
         std::fprintf(stderr, "tr4screenshot: cannot write %s\n", options.out.c_str());
         return 1;
     }
@@ -82,6 +91,7 @@ int main(int argc, char** argv) {
     app.add_option("out", options.out, "Picture to write (.png)")->required();
     app.add_option("--mesh", options.mesh, "Mesh list entry to click")->check(CLI::NonNegativeNumber);
     app.add_option("--frames", options.frames, "Frames to run after the click")->check(CLI::Range(0, 100000));
+    app.add_flag("--level-window", options.levelWindow, "Save the Level window instead of the main window");
     CLI11_PARSE(app, argc, argv);
 
     const std::string missingDisplay = MissingDisplayMessage([](const char* name) { return std::getenv(name); });
