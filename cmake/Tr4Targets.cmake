@@ -6,6 +6,13 @@ target_include_directories(tr4_options INTERFACE ${PROJECT_SOURCE_DIR})
 if(TR4_WERROR)
   target_compile_options(tr4_options INTERFACE -Werror)
 endif()
+# GCC 12 at -O3 (Release) warns -Wrestrict inside libstdc++'s own string
+# concatenation (char_traits copy), with absurd sizes: a false positive of that
+# compiler, not a fault of the code calling operator+. Silenced for GCC 12 only.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(tr4_options INTERFACE -Wno-restrict)
+endif()
 if(TR4_SANITIZE)
   set(TR4_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_compile_options(tr4_options INTERFACE ${TR4_SANITIZER_FLAGS})
