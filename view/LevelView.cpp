@@ -229,8 +229,7 @@ dxDevice8::VertexLight LevelView::RoomVertexLight(uint32_t room, const LevelDraw
 void LevelView::DrawInstance(const MeshInstance& instance) {
     dxBufferTextura* buffer = meshes->GetBuffer(instance.mesh);
     if (buffer != nullptr) {
-        buffer->MultiplyWorld(instance.world);
-        device.DrawBuffer(buffer, 0);
+        device.DrawBuffer(buffer, instance.world);
     }
 }
 
