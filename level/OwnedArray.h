@@ -13,9 +13,18 @@
 #include <type_traits>
 
 // An untyped owned block of bytes. Empty-but-allocated and absent are
-// different states: Allocate(0) gives a non-null block of 0 bytes.
+// different states: Allocate(0) gives a non-null block of 0 bytes. A block
+// may be shared (Share) with holders that outlive the array's hold on it
+// (device textures reading tiles in place): it is freed when the last of
+// them lets go.
 class OwnedBytes {
 public:
+    OwnedBytes() = default;
+    OwnedBytes(OwnedBytes&&) noexcept = default;
+    OwnedBytes& operator=(OwnedBytes&&) noexcept = default;
+    OwnedBytes(const OwnedBytes&) = delete;
+    OwnedBytes& operator=(const OwnedBytes&) = delete;
+
     // Replaces the block (releasing the old one) with byteCount zero bytes.
     // Throws std::bad_alloc when the memory cannot be had.
     void Allocate(std::size_t byteCount) {
@@ -23,7 +32,8 @@ public:
         if (block == nullptr) {
             throw std::bad_alloc();
         }
-        storage_.reset(static_cast<uint8_t*>(block));
+        // Should its bookkeeping not be had, the holder frees the block and throws.
+        storage_.reset(static_cast<uint8_t*>(block), FreeDeleter{});
         byteCount_ = byteCount;
     }
 
@@ -41,6 +51,12 @@ public:
         byteCount_ = 0;
     }
 
+    // The bytes from first (a byte of the block) on, held so that the whole
+    // block stays alive however this array changes; null with no block.
+    std::shared_ptr<const uint8_t[]> Share(const uint8_t* first) const {
+        return storage_ ? std::shared_ptr<const uint8_t[]>(storage_, first) : nullptr;
+    }
+
     uint8_t* bytes() const { return storage_.get(); }
     std::size_t byteCount() const { return byteCount_; }
     bool allocated() const { return storage_ != nullptr; }
@@ -50,7 +66,7 @@ private:
     struct FreeDeleter {
         void operator()(uint8_t* block) const { std::free(block); }
     };
-    std::unique_ptr<uint8_t, FreeDeleter> storage_;
+    std::shared_ptr<uint8_t> storage_;
     std::size_t byteCount_ = 0;
 };
 
