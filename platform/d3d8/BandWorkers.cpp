@@ -1,7 +1,11 @@
 #include "platform/d3d8/BandWorkers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace softd3d {
 namespace {
@@ -11,6 +15,32 @@ constexpr int kGenerationShift = 40;
 constexpr uint64_t kFieldMask = (uint64_t{1} << kCountShift) - 1;
 constexpr uint64_t kGenerationMask = (uint64_t{1} << (63 - kGenerationShift)) - 1;
 constexpr uint64_t kStop = uint64_t{1} << 63;
+// How long a thread with nothing to do watches for more before it sleeps.
+// Waking a sleeping thread can take longer than a whole run of bands on a
+// virtual machine, so the threads stay awake across the short gaps between
+// the runs of one frame.
+constexpr auto kWatch = std::chrono::microseconds(200);
+
+void Relax() {
+#ifdef __SSE2__
+    _mm_pause();
+#endif
+}
+
+// Watches value until it differs from seen, for a while; true when it did.
+template <class Value>
+bool WatchFor(const std::atomic<Value>& value, Value seen) {
+    const auto until = std::chrono::steady_clock::now() + kWatch;
+    do {
+        for (int i = 0; i < 64; ++i) {
+            if (value.load(std::memory_order_acquire) != seen) {
+                return true;
+            }
+            Relax();
+        }
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
 
 int NextBand(uint64_t state) { return static_cast<int>(state & kFieldMask); }
 int BandCount(uint64_t state) { return static_cast<int>((state >> kCountShift) & kFieldMask); }
@@ -52,7 +82,9 @@ void BandWorkers::Help() {
             DoBand(band);
             seen = state.load(std::memory_order_acquire);
         } else {
-            state.wait(seen, std::memory_order_acquire);
+            if (!WatchFor(state, seen)) {
+                state.wait(seen, std::memory_order_acquire);
+            }
             seen = state.load(std::memory_order_acquire);
         }
     }
@@ -88,7 +120,9 @@ void BandWorkers::Run(int count, std::function<void(int band)> work_) {
     }
     for (int done = bandsDone.load(std::memory_order_acquire); done != count;
          done = bandsDone.load(std::memory_order_acquire)) {
-        bandsDone.wait(done, std::memory_order_acquire);
+        if (!WatchFor(bandsDone, done)) {
+            bandsDone.wait(done, std::memory_order_acquire);
+        }
     }
 }
 

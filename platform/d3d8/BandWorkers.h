@@ -3,7 +3,10 @@
 // exactly one of them, and returns when every band is done. Bands are
 // claimed one at a time, so a helper that is slow to wake (on a busy
 // machine) simply does fewer of them, and the caller never waits for a
-// helper to start, only for the bands a helper has taken to finish.
+// helper to start, only for the bands a helper has taken to finish. A
+// thread left without work watches for more for a short while (0.2 ms)
+// before it sleeps, so that the runs of one frame, which follow each other
+// closely, do not each wait for a sleeping thread to be woken.
 //
 // Run is called from one thread at a time; the work it is given must be
 // safe to call on several threads at once for different bands. Helpers

@@ -996,123 +996,232 @@ void DrawTriangle(const FrameTarget& target, const DrawState& state, const ClipV
 
 // ------------------------------------------------------ frame rasteriser
 
-// The queue of one frame on several threads: the pieces in the order they
-// were given, and for each band of rows the pieces that touch it. A band is
-// drawn by one thread, piece after piece, so every pixel sees the same
-// pieces in the same order as on one thread.
+// On several threads a frame is drawn in two steps, each shared out by the
+// workers. The draws and clears are recorded in the order given, with a
+// copy of their vertices. At Finish (or when the record is full) the
+// triangles are cut into runs of about equal length, and each run is set
+// up by one thread into pieces filed under the bands of rows they touch.
+// Then each band is drawn by one thread: the pieces of the first run, then
+// of the second, and so on, so every pixel sees the same pieces in the same
+// order as on one thread.
 struct FrameRasteriser::Prepared {
     PreparedState state;
 };
 
 struct FrameRasteriser::Queue {
     static constexpr int kBandRows = 16;
-    // Pieces held before the queue is drawn without waiting for Finish, so
-    // that a frame of any size takes bounded memory.
-    static constexpr std::size_t kMaxPieces = 1u << 16;
+    // Vertices recorded before the record is drawn without waiting for
+    // Finish, so that a frame of any size takes bounded memory.
+    static constexpr std::size_t kMaxVertices = 3 * 16384;
+    // Runs of set-up per thread: a few, so that a thread that finishes its
+    // runs early (its triangles culled) takes another's.
+    static constexpr int kRunsPerThread = 4;
 
-    struct QueuedFill {
-        const PreparedState* state;
-        FillPiece piece;
-    };
-    struct QueuedEdge {
-        const PreparedState* state;
-        EdgePiece piece;
-    };
     struct QueuedClear {
         int left, top, right, bottom;
         bool colour, depth;
         uint32_t colourValue;
         uint16_t depthValue;
     };
-    enum Kind : uint32_t { kFill = 0, kEdge = 1u << 30, kClear = 2u << 30 };
-    static constexpr uint32_t kIndexMask = (1u << 30) - 1;
+    // A recorded draw (triangles from vertices) or clear (count 1).
+    struct Command {
+        const PreparedState* state;  // null: the clear at clearIndex
+        uint32_t firstTriangle;      // index of its first triangle in the record
+        uint32_t count;              // triangles (a clear counts as one)
+        uint32_t firstVertex;
+        uint32_t clearIndex;
+        bool strip;
+        bool oddFirst;  // a strip's first triangle is an odd one (turned round)
+    };
+
+    // What one run of the record set up: its pieces, and for each band the
+    // pieces that touch it in order. Each run has cache lines of its own:
+    // two threads filling neighbouring runs would otherwise keep taking the
+    // line that holds both runs' vector ends from each other.
+    struct alignas(64) Run {
+        struct QueuedFill {
+            const PreparedState* state;
+            FillPiece piece;
+        };
+        struct QueuedEdge {
+            const PreparedState* state;
+            EdgePiece piece;
+        };
+        enum Kind : uint32_t { kFill = 0, kEdge = 1u << 30, kClear = 2u << 30 };
+        static constexpr uint32_t kIndexMask = (1u << 30) - 1;
+
+        std::vector<QueuedFill> fills;
+        std::vector<QueuedEdge> edges;
+        std::vector<std::vector<uint32_t>> bins;
+        int height = 0;
+
+        void Bin(uint32_t reference, int64_t firstRow, int64_t lastRow) {
+            for (int64_t band = firstRow / kBandRows; band <= lastRow / kBandRows; ++band) {
+                bins[static_cast<std::size_t>(band)].push_back(reference);
+            }
+        }
+        // Sink of the set-up.
+        void Fill(const PreparedState& state, const TriangleCorners& triangle) {
+            QueuedFill& fill = fills.emplace_back();
+            const bool covers = state.lit ? SetUpFill<true>(triangle, height, fill.piece)
+                                          : SetUpFill<false>(triangle, height, fill.piece);
+            if (!covers) {
+                fills.pop_back();
+                return;
+            }
+            fill.state = &state;
+            Bin(kFill | static_cast<uint32_t>(fills.size() - 1), fill.piece.firstRow, fill.piece.lastRow);
+        }
+        void Edge(const PreparedState& state, const EdgePiece& piece) {
+            Bin(kEdge | static_cast<uint32_t>(edges.size()), piece.firstRow, piece.lastRow);
+            edges.push_back({&state, piece});
+        }
+        void Reset() {
+            fills.clear();
+            edges.clear();
+            for (std::vector<uint32_t>& bin : bins) {
+                bin.clear();
+            }
+        }
+    };
 
     Queue(const FrameTarget& target_, int threads)
-        : target(target_), bins(static_cast<std::size_t>((target_.height + kBandRows - 1) / kBandRows)), workers(threads) {}
-
-    int BandOf(int64_t row) const { return static_cast<int>(row / kBandRows); }
-
-    void Bin(uint32_t reference, int64_t firstRow, int64_t lastRow) {
-        for (int band = BandOf(firstRow); band <= BandOf(lastRow); ++band) {
-            bins[static_cast<std::size_t>(band)].push_back(reference);
+        : target(target_), bands((target_.height + kBandRows - 1) / kBandRows), workers(threads) {
+        runs.resize(static_cast<std::size_t>(workers.Threads() * kRunsPerThread));
+        for (Run& run : runs) {
+            run.bins.resize(static_cast<std::size_t>(bands));
+            run.height = target.height;
         }
-        ++queued;
     }
 
-    // Sink of the set-up.
-    void Fill(const PreparedState& state, const TriangleCorners& triangle) {
-        QueuedFill& fill = fills.emplace_back();
-        const bool covers = state.lit ? SetUpFill<true>(triangle, target.height, fill.piece)
-                                      : SetUpFill<false>(triangle, target.height, fill.piece);
-        if (!covers) {
-            fills.pop_back();
-            return;
+    void AddTriangles(const PreparedState& state, const ClipVertex* from, uint32_t count, bool strip) {
+        bool oddFirst = false;
+        while (count > 0) {
+            const std::size_t room = kMaxVertices - std::min(kMaxVertices, vertices.size());
+            // Whole triangles that fit (a strip's run repeats its last two
+            // vertices in the next part).
+            const std::size_t fit = strip ? (room > 2 ? room - 2 : 0) : room / 3;
+            if (fit == 0) {
+                DrawAll();
+                continue;
+            }
+            const auto part = static_cast<uint32_t>(std::min<std::size_t>(count, fit));
+            const uint32_t partVertices = strip ? part + 2 : 3 * part;
+            commands.push_back({&state, triangleCount, part, static_cast<uint32_t>(vertices.size()), 0, strip, oddFirst});
+            vertices.insert(vertices.end(), from, from + partVertices);
+            triangleCount += part;
+            from += strip ? part : partVertices;
+            oddFirst = strip && ((part % 2 != 0) != oddFirst);
+            count -= part;
         }
-        fill.state = &state;
-        Bin(kFill | static_cast<uint32_t>(fills.size() - 1), fill.piece.firstRow, fill.piece.lastRow);
     }
-    void Edge(const PreparedState& state, const EdgePiece& piece) {
-        Bin(kEdge | static_cast<uint32_t>(edges.size()), piece.firstRow, piece.lastRow);
-        edges.push_back({&state, piece});
+
+    void AddClear(const QueuedClear& clear) {
+        commands.push_back({nullptr, triangleCount, 1, 0, static_cast<uint32_t>(clears.size()), false, false});
+        clears.push_back(clear);
+        ++triangleCount;
+    }
+
+    // Sets up the triangles of the record from first up to end into run.
+    void SetUp(Run& run, uint32_t first, uint32_t end) {
+        auto command = std::upper_bound(commands.begin(), commands.end(), first,
+                                        [](uint32_t index, const Command& c) { return index < c.firstTriangle; });
+        for (--command; first < end; ++command) {
+            const uint32_t stop = std::min(end, command->firstTriangle + command->count);
+            if (command->state == nullptr) {
+                const QueuedClear& clear = clears[command->clearIndex];
+                run.Bin(Run::kClear | command->clearIndex, clear.top, clear.bottom - 1);
+            } else {
+                SetUpCommand(run, *command, first - command->firstTriangle, stop - command->firstTriangle);
+            }
+            first = stop;
+        }
+    }
+
+    void SetUpCommand(Run& run, const Command& command, uint32_t first, uint32_t end) {
+        const ClipVertex* v = vertices.data() + command.firstVertex;
+        const PreparedState& state = *command.state;
+        for (uint32_t i = first; i < end; ++i) {
+            if (!command.strip) {
+                SetUpTriangle(target.width, target.height, state, v[3 * i], v[3 * i + 1], v[3 * i + 2], run);
+            } else if ((i % 2 != 0) == command.oddFirst) {
+                SetUpTriangle(target.width, target.height, state, v[i], v[i + 1], v[i + 2], run);
+            } else {  // odd strip triangles are turned round so the strip faces one way
+                SetUpTriangle(target.width, target.height, state, v[i + 1], v[i], v[i + 2], run);
+            }
+        }
     }
 
     void DrawBand(int band) {
         const int64_t rowBegin = int64_t{band} * kBandRows;
         const int64_t rowEnd = std::min<int64_t>(target.height, rowBegin + kBandRows);
-        for (const uint32_t reference : bins[static_cast<std::size_t>(band)]) {
-            const uint32_t index = reference & kIndexMask;
-            switch (reference & ~kIndexMask) {
-            case kFill: {
-                const QueuedFill& fill = fills[index];
-                fill.state->fillRows(target, fill.state->paint, fill.piece, rowBegin, rowEnd);
-                break;
-            }
-            case kEdge: {
-                const QueuedEdge& edge = edges[index];
-                edge.state->drawEdge(target, edge.state->paint, edge.piece, rowBegin, rowEnd);
-                break;
-            }
-            default: {
-                const QueuedClear& clear = clears[index];
-                const int top = std::max<int>(clear.top, static_cast<int>(rowBegin));
-                const int bottom = std::min<int>(clear.bottom, static_cast<int>(rowEnd));
-                if (clear.colour) {
-                    FillRectangle(target.colour, target.pitch, clear.left, clear.right, top, bottom, clear.colourValue);
-                }
-                if (clear.depth) {
-                    FillRectangle(target.depth, target.pitch, clear.left, clear.right, top, bottom, clear.depthValue);
-                }
-                break;
-            }
+        for (const Run& run : runs) {
+            for (const uint32_t reference : run.bins[static_cast<std::size_t>(band)]) {
+                DrawReference(run, reference, rowBegin, rowEnd);
             }
         }
     }
 
+    void DrawReference(const Run& run, uint32_t reference, int64_t rowBegin, int64_t rowEnd) const {
+        const uint32_t index = reference & Run::kIndexMask;
+        switch (reference & ~Run::kIndexMask) {
+        case Run::kFill: {
+            const Run::QueuedFill& fill = run.fills[index];
+            fill.state->fillRows(target, fill.state->paint, fill.piece, rowBegin, rowEnd);
+            break;
+        }
+        case Run::kEdge: {
+            const Run::QueuedEdge& edge = run.edges[index];
+            edge.state->drawEdge(target, edge.state->paint, edge.piece, rowBegin, rowEnd);
+            break;
+        }
+        default: {
+            const QueuedClear& clear = clears[index];
+            const int top = std::max<int>(clear.top, static_cast<int>(rowBegin));
+            const int bottom = std::min<int>(clear.bottom, static_cast<int>(rowEnd));
+            if (clear.colour) {
+                FillRectangle(target.colour, target.pitch, clear.left, clear.right, top, bottom, clear.colourValue);
+            }
+            if (clear.depth) {
+                FillRectangle(target.depth, target.pitch, clear.left, clear.right, top, bottom, clear.depthValue);
+            }
+            break;
+        }
+        }
+    }
+
     void DrawAll() {
-        if (queued == 0) {
+        if (commands.empty()) {
             return;
         }
-        workers.Run(static_cast<int>(bins.size()), [this](int band) { DrawBand(band); });
-        for (std::vector<uint32_t>& bin : bins) {
-            bin.clear();
+        const auto runCount = static_cast<uint32_t>(std::min<std::size_t>(runs.size(), triangleCount));
+        const uint32_t total = triangleCount;
+        workers.Run(static_cast<int>(runCount), [this, runCount, total](int index) {
+            const auto i = static_cast<uint64_t>(index);
+            SetUp(runs[i], static_cast<uint32_t>(total * i / runCount), static_cast<uint32_t>(total * (i + 1) / runCount));
+        });
+        workers.Run(bands, [this](int band) { DrawBand(band); });
+        for (Run& run : runs) {
+            run.Reset();
         }
-        fills.clear();
-        edges.clear();
+        vertices.clear();
+        commands.clear();
         clears.clear();
-        queued = 0;
-        // The states the pieces pointed to; the current one stays.
+        triangleCount = 0;
+        // The states the commands pointed to; the current one stays.
         while (states.size() > 1) {
             states.pop_front();
         }
     }
 
     FrameTarget target;
-    std::deque<PreparedState> states;  // stable addresses for the pieces
-    std::vector<QueuedFill> fills;
-    std::vector<QueuedEdge> edges;
+    int bands;
+    std::deque<PreparedState> states;  // stable addresses for the commands
+    std::vector<ClipVertex> vertices;
+    std::vector<Command> commands;
     std::vector<QueuedClear> clears;
-    std::vector<std::vector<uint32_t>> bins;
-    std::size_t queued = 0;
+    uint32_t triangleCount = 0;
+    std::vector<Run> runs;
     BandWorkers workers;
 };
 
@@ -1128,7 +1237,7 @@ FrameRasteriser::~FrameRasteriser() = default;
 
 int FrameRasteriser::Threads() const { return queue ? queue->workers.Threads() : 1; }
 
-bool FrameRasteriser::Pending() const { return queue && queue->queued != 0; }
+bool FrameRasteriser::Pending() const { return queue && !queue->commands.empty(); }
 
 void FrameRasteriser::SetState(const DrawState& state) {
     if (!usable) {
@@ -1142,18 +1251,25 @@ void FrameRasteriser::SetState(const DrawState& state) {
     }
 }
 
-void FrameRasteriser::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
-    if (!usable) {
+void FrameRasteriser::Triangles(const ClipVertex* vertices, uint32_t count, Topology topology) {
+    if (!usable || count == 0) {
         return;
     }
-    if (!queue) {
-        DrawNow sink{target};
-        SetUpTriangle(target.width, target.height, current->state, a, b, c, sink);
+    const bool strip = topology == Topology::Strip;
+    if (queue) {
+        queue->AddTriangles(queue->states.back(), vertices, count, strip);
         return;
     }
-    SetUpTriangle(target.width, target.height, queue->states.back(), a, b, c, *queue);
-    if (queue->fills.size() + queue->edges.size() >= Queue::kMaxPieces) {
-        queue->DrawAll();
+    DrawNow sink{target};
+    const PreparedState& state = current->state;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!strip) {
+            SetUpTriangle(target.width, target.height, state, vertices[3 * i], vertices[3 * i + 1], vertices[3 * i + 2], sink);
+        } else if (i % 2 == 0) {
+            SetUpTriangle(target.width, target.height, state, vertices[i], vertices[i + 1], vertices[i + 2], sink);
+        } else {  // odd strip triangles are turned round so the strip faces one way
+            SetUpTriangle(target.width, target.height, state, vertices[i + 1], vertices[i], vertices[i + 2], sink);
+        }
     }
 }
 
@@ -1179,9 +1295,7 @@ void FrameRasteriser::Clear(int left, int top, int right, int bottom, std::optio
         }
         return;
     }
-    queue->Bin(Queue::kClear | static_cast<uint32_t>(queue->clears.size()), top, bottom - 1);
-    queue->clears.push_back({left, top, right, bottom, colour.has_value(), clearDepth, colour.value_or(0),
-                             depth.value_or(0)});
+    queue->AddClear({left, top, right, bottom, colour.has_value(), clearDepth, colour.value_or(0), depth.value_or(0)});
 }
 
 void FrameRasteriser::Finish() {

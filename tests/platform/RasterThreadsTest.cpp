@@ -340,6 +340,30 @@ const Scene kScenes[] = {
          p.Draw(vertices);
          p.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
      }},
+    // A strip longer than one record, culled: after a one-triangle draw, so
+    // that the strip is cut after an odd triangle and its next part must
+    // start turned round.
+    {"culled_strip_longer_than_one_record",
+     [](Painter& p) {
+         Numbers numbers(10);
+         UseIdentityTransforms(p);
+         p.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+         p.Draw(std::vector<LitVertex>{AtPixel(5, 5, 0.5f, numbers.Colour()), AtPixel(60, 5, 0.5f, numbers.Colour()),
+                                       AtPixel(5, 60, 0.5f, numbers.Colour())});
+         p.device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+         constexpr int kColumns = 400;
+         std::vector<LitVertex> strip;
+         for (int i = 0; i < 60000; ++i) {
+             const int column = i / 2, pass = column / kColumns;
+             const float top = static_cast<float>((pass * 7) % (kHeight - 10));
+             const float z = 0.1f + 0.8f * static_cast<float>(pass % 13) / 13.0f;
+             strip.push_back(AtPixel(0.5f * static_cast<float>(column % kColumns), top + (i % 2 == 0 ? 0.0f : 9.0f), z,
+                                     numbers.Colour()));
+         }
+         p.Draw(strip, D3DPT_TRIANGLESTRIP);
+         p.device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+         p.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+     }},
 };
 
 class RasterThreads : public LiveObjectTest, public ::testing::WithParamInterface<Scene> {
