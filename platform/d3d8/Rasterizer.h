@@ -62,12 +62,24 @@ struct DrawState {
     ColourCombine combine = ColourCombine::Texel;
 };
 
+// Which build of the rasteriser draws: the one for every x86-64 processor,
+// or the one for processors with AVX2. Both draw exactly the same pixels.
+enum class RasterKernel { Baseline, Avx2 };
+
+// Whether this processor can run the kernel.
+bool RasterKernelAvailable(RasterKernel kernel);
+// The fastest kernel this processor runs.
+RasterKernel BestRasterKernel();
+
 // Draws one triangle whose corners are given in the order of the primitive.
 // Pixel centres lie at half-integer screen positions; a pixel whose centre is
 // on a shared edge belongs to exactly one of the two triangles (top-left
 // rule). Nothing is written outside the target, whatever the coordinates.
+// A kernel this processor cannot run draws with the baseline one.
 void DrawTriangle(const FrameTarget& target, const DrawState& state, const ClipVertex& a, const ClipVertex& b,
-                  const ClipVertex& c);
+                  const ClipVertex& c, RasterKernel kernel = BestRasterKernel());
+
+class FrameKernel;
 
 // How a run of vertices makes triangles: three by three, or each vertex
 // with the two before it (the odd triangles of a strip turned round, so
@@ -89,7 +101,8 @@ enum class Topology { List, Strip };
 // at a time.
 class FrameRasteriser {
 public:
-    FrameRasteriser(const FrameTarget& target, int threads);
+    // A kernel this processor cannot run draws with the baseline one.
+    FrameRasteriser(const FrameTarget& target, int threads, RasterKernel kernel = BestRasterKernel());
     ~FrameRasteriser();
     FrameRasteriser(const FrameRasteriser&) = delete;
     FrameRasteriser& operator=(const FrameRasteriser&) = delete;
@@ -110,13 +123,7 @@ public:
     void Finish();
 
 private:
-    struct Prepared;
-    struct Queue;
-
-    FrameTarget target;
-    bool usable;
-    std::unique_ptr<Prepared> current;  // the state on one thread
-    std::unique_ptr<Queue> queue;       // null on one thread
+    std::unique_ptr<FrameKernel> frame;
 };
 
 }  // namespace softd3d

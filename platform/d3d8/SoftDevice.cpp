@@ -128,7 +128,7 @@ Device::Device(HWND window_, UINT width_, UINT height_, bool withDepth)
       depth(withDepth ? size_t{width_} * height_ : 0, 0xFFFF),
       transforms{kIdentity, kIdentity, kIdentity},
       combined(kIdentity),
-      raster(Target(), RasterThreadsForNewDevices()) {}
+      raster(Target(), RasterThreadsForNewDevices(), RasterKernelForNewDevices()) {}
 
 Device::~Device() {
     for (const RefPtr<IDirect3DTexture8>& held : texturesInUse) {

@@ -374,11 +374,13 @@ protected:
     }
     void TearDown() override {
         SetRasterThreads(0);
+        SetRasterKernel(BestRasterKernel());
         direct3D.Reset();
         LiveObjectTest::TearDown();
     }
 
-    std::vector<uint32_t> FrameOn(int threads) {
+    std::vector<uint32_t> FrameOn(int threads, RasterKernel kernel = BestRasterKernel()) {
+        SetRasterKernel(kernel);
         Painter painter(direct3D.Get(), threads);
         EXPECT_EQ(dynamic_cast<Device*>(painter.device.Get())->RasterThreads(), threads);
         GetParam().draw(painter);
@@ -389,24 +391,44 @@ protected:
     RefPtr<IDirect3D8> direct3D;
 };
 
+// Pixels of b that differ from a, and where the first one is.
+::testing::AssertionResult SamePixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    if (a.size() != b.size()) {
+        return ::testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size();
+    }
+    size_t differing = 0;
+    size_t first = a.size();
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (b[i] != a[i]) {
+            first = std::min(first, i);
+            ++differing;
+        }
+    }
+    if (differing == 0) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << differing << " pixels differ; the first at (" << first % kWidth << ", "
+                                         << first / kWidth << ")";
+}
+
 TEST_P(RasterThreads, TwoAndFourThreadsDrawExactlyThePixelsOfOne) {
     const std::vector<uint32_t> one = FrameOn(1);
     ASSERT_EQ(one.size(), size_t{kWidth} * kHeight);
     const auto drawn = std::count_if(one.begin(), one.end(), [](uint32_t pixel) { return pixel != kBackground; });
     EXPECT_GT(drawn, static_cast<long>(one.size() / 10)) << "the scene draws too little to compare";
     for (const int threads : {2, 4}) {
-        const std::vector<uint32_t> many = FrameOn(threads);
-        ASSERT_EQ(many.size(), one.size());
-        size_t differing = 0;
-        size_t first = one.size();
-        for (size_t i = 0; i < one.size(); ++i) {
-            if (many[i] != one[i]) {
-                first = std::min(first, i);
-                ++differing;
-            }
-        }
-        EXPECT_EQ(differing, 0u) << threads << " threads; first at (" << first % kWidth << ", " << first / kWidth
-                                 << ")";
+        EXPECT_TRUE(SamePixels(one, FrameOn(threads))) << threads << " threads";
+    }
+}
+
+// The rasteriser built for AVX2 rounds like the baseline build: same pixels.
+TEST_P(RasterThreads, TheAvx2BuildDrawsExactlyThePixelsOfTheBaselineBuild) {
+    if (!RasterKernelAvailable(RasterKernel::Avx2)) {
+        GTEST_SKIP() << "this processor has no AVX2";
+    }
+    for (const int threads : {1, 2}) {
+        EXPECT_TRUE(SamePixels(FrameOn(threads, RasterKernel::Baseline), FrameOn(threads, RasterKernel::Avx2)))
+            << threads << " threads";
     }
 }
 
