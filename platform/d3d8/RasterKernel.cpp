@@ -369,6 +369,7 @@ struct Shader {
     static void ShadeSpan(uint32_t* colour, uint16_t* depth, int64_t left, int64_t right, const PixelAttributes& start,
                           const PixelAttributes& step, const Paint& paint) {
         constexpr Floats kLaneOffsets = {0.0f, 1.0f, 2.0f, 3.0f};
+        constexpr Ints kLaneNumbers = {0, 1, 2, 3};
         for (int64_t x = left; x <= right; x += kLanes) {
             const Floats i = kLaneOffsets + static_cast<float>(x - left);
             const Attributes<Floats> at{start.z + step.z * i,           start.iw + step.iw * i,
@@ -391,7 +392,12 @@ struct Shader {
             }
             if constexpr (kLit) {
                 // Every lane's texel index lies in the texture, so all four
-                // are read and lit together.
+                // are read and lit together. Lanes past the span's end read
+                // the first lane's texel: theirs may lie far off in the
+                // texture, and most spans are short.
+                if (lanes < kLanes) {
+                    texels = kLaneNumbers < lanes ? texels : Ints{} + texels[0];
+                }
                 const Ints values = {static_cast<int>(Texel(texels[0], paint)), static_cast<int>(Texel(texels[1], paint)),
                                      static_cast<int>(Texel(texels[2], paint)), static_cast<int>(Texel(texels[3], paint))};
                 const Ints lit = LitColours(at, values, paint.lightScale);
