@@ -201,6 +201,15 @@ struct TextureShift {
     return shift;
 }
 
+// Where p lies on screen, in 1/kSubpixels of a pixel (iw is 1 / p.w).
+[[gnu::always_inline]] inline void SubpixelPosition(const ClipVertex& p, float iw, const Viewport& viewport, int64_t& fx,
+                                                   int64_t& fy) {
+    const float x = (p.x * iw + 1.0f) * viewport.halfWidth;
+    const float y = (1.0f - p.y * iw) * viewport.halfHeight;
+    fx = FloorToInteger(x * kSubpixels + 0.5f);
+    fy = FloorToInteger(y * kSubpixels + 0.5f);
+}
+
 // The diffuse colour is carried only for lit drawing (0 otherwise). The
 // fields are written one by one: a vertex built whole and copied would be
 // stored in parts and read back at once, which stalls.
@@ -209,10 +218,8 @@ struct TextureShift {
     const float uScale = static_cast<float>(texture.width);
     const float vScale = static_cast<float>(texture.height);
     const float iw = 1.0f / p.w;
-    const float x = (p.x * iw + 1.0f) * viewport.halfWidth;
-    const float y = (1.0f - p.y * iw) * viewport.halfHeight;
-    const int64_t fx = FloorToInteger(x * kSubpixels + 0.5f);
-    const int64_t fy = FloorToInteger(y * kSubpixels + 0.5f);
+    int64_t fx, fy;
+    SubpixelPosition(p, iw, viewport, fx, fy);
     screen.fx = fx;
     screen.fy = fy;
     screen.x = static_cast<float>(fx) / kSubpixels;
@@ -636,15 +643,21 @@ struct FillPiece {
     TrianglePlanes planes;
 };
 
+// The rows of a target of height rows whose pixel centres lie between the
+// heights lowY and highY (in subpixels); none when first > last.
+[[gnu::always_inline]] inline void RowsWithin(int64_t lowY, int64_t highY, int height, int64_t& first, int64_t& last) {
+    first = std::max<int64_t>(0, (lowY - kHalfPixel + kSubpixels - 1) >> kSubpixelBits);
+    last = std::min<int64_t>(height - 1, (highY - kHalfPixel) >> kSubpixelBits);
+}
+
 // Sets up a triangle whose corners are clockwise on screen (positive area);
 // false when no pixel centre of the target's rows lies inside it.
 template <bool kLit>
 [[gnu::always_inline]] inline bool SetUpFill(const TriangleCorners& v, int height, FillPiece& piece) {
-    const int64_t lowY = std::min({v[0]->fy, v[1]->fy, v[2]->fy});
-    const int64_t highY = std::max({v[0]->fy, v[1]->fy, v[2]->fy});
-    // Rows whose pixel centres lie within the triangle's height.
-    int64_t firstRow = std::max<int64_t>(0, (lowY - kHalfPixel + kSubpixels - 1) >> kSubpixelBits);
-    int64_t lastRow = std::min<int64_t>(height - 1, (highY - kHalfPixel) >> kSubpixelBits);
+    int64_t firstRow = 0;
+    int64_t lastRow = 0;
+    RowsWithin(std::min({v[0]->fy, v[1]->fy, v[2]->fy}), std::max({v[0]->fy, v[1]->fy, v[2]->fy}), height, firstRow,
+               lastRow);
     if (firstRow > lastRow) {
         return false;
     }
@@ -968,6 +981,58 @@ void SetUpTriangle(int width, int height, const PreparedState& state, const Clip
     }
 }
 
+// What the set-up of a triangle would come to, found cheaply: nothing
+// drawn; a triangle that needs clipping or is drawn as edges; or one
+// filled whole, in rows first to last at most.
+enum class Placement { Hidden, Clipped, Whole };
+
+// The checks of SetUpTriangle and SetUpPolygon, in the same arithmetic, up
+// to the rows a triangle that needs no clipping may cover.
+Placement PlaceTriangle(int width, int height, const PreparedState& state, const ClipVertex& a, const ClipVertex& b,
+                        const ClipVertex& c, int64_t& first, int64_t& last) {
+    if (state.drawsNothing || !IsFinite(a) || !IsFinite(b) || !IsFinite(c)) {
+        return Placement::Hidden;
+    }
+    const unsigned outsideA = ViewOutcode(a), outsideB = ViewOutcode(b), outsideC = ViewOutcode(c);
+    if ((outsideA & outsideB & outsideC) != 0) {
+        return Placement::Hidden;
+    }
+    const bool inView = (outsideA | outsideB | outsideC) == 0 && a.w >= kMinW && b.w >= kMinW && c.w >= kMinW;
+    if ((!inView && (ClipOutcode(a) | ClipOutcode(b) | ClipOutcode(c)) != 0) || state.fill == FillMode::Wireframe) {
+        return Placement::Clipped;
+    }
+    const Viewport viewport{width * 0.5f, height * 0.5f};
+    std::array<int64_t, 3> fx, fy;
+    const std::array<const ClipVertex*, 3> corners = {&a, &b, &c};
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        SubpixelPosition(*corners[i], 1.0f / corners[i]->w, viewport, fx[i], fy[i]);
+    }
+    const int64_t area = (fx[0] * fy[1] - fx[1] * fy[0]) + (fx[1] * fy[2] - fx[2] * fy[1]) + (fx[2] * fy[0] - fx[0] * fy[2]);
+    if (Culled(state.cull, area)) {
+        return Placement::Hidden;
+    }
+    RowsWithin(std::min({fy[0], fy[1], fy[2]}), std::max({fy[0], fy[1], fy[2]}), height, first, last);
+    return first <= last ? Placement::Whole : Placement::Hidden;
+}
+
+// Draws each piece into the rows from rowBegin up to rowEnd only.
+struct DrawRows {
+    const FrameTarget& target;
+    int64_t rowBegin, rowEnd;
+
+    void Fill(const PreparedState& state, const TriangleCorners& triangle) {
+        FillPiece piece;
+        const bool covers = state.lit ? SetUpFill<true>(triangle, target.height, piece)
+                                      : SetUpFill<false>(triangle, target.height, piece);
+        if (covers) {
+            state.fillRows(target, state.paint, piece, rowBegin, rowEnd);
+        }
+    }
+    void Edge(const PreparedState& state, const EdgePiece& piece) {
+        state.drawEdge(target, state.paint, piece, rowBegin, rowEnd);
+    }
+};
+
 // Draws each piece into every row as it comes.
 struct DrawNow {
     const FrameTarget& target;
@@ -1049,17 +1114,40 @@ struct Queue {
             const PreparedState* state;
             EdgePiece piece;
         };
-        enum Kind : uint32_t { kFill = 0, kEdge = 1u << 30, kClear = 2u << 30 };
+        // A triangle that needs no clipping, set up again in each band it
+        // touches: far less to write and read back than its piece.
+        struct QueuedWhole {
+            const PreparedState* state;
+            std::array<const ClipVertex*, 3> corners;
+        };
+        enum Kind : uint32_t { kFill = 0, kEdge = 1u << 30, kClear = 2u << 30, kWhole = 3u << 30 };
         static constexpr uint32_t kIndexMask = (1u << 30) - 1;
 
         std::vector<QueuedFill> fills;
         std::vector<QueuedEdge> edges;
+        std::vector<QueuedWhole> wholes;
         std::vector<std::vector<uint32_t>> bins;
+        int width = 0;
         int height = 0;
 
         void Bin(uint32_t reference, int64_t firstRow, int64_t lastRow) {
             for (int64_t band = firstRow / kBandRows; band <= lastRow / kBandRows; ++band) {
                 bins[static_cast<std::size_t>(band)].push_back(reference);
+            }
+        }
+        void Triangle(const PreparedState& state, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
+            int64_t first = 0;
+            int64_t last = 0;
+            switch (PlaceTriangle(width, height, state, a, b, c, first, last)) {
+            case Placement::Hidden:
+                break;
+            case Placement::Clipped:
+                SetUpTriangle(width, height, state, a, b, c, *this);
+                break;
+            case Placement::Whole:
+                Bin(kWhole | static_cast<uint32_t>(wholes.size()), first, last);
+                wholes.push_back({&state, {&a, &b, &c}});
+                break;
             }
         }
         // Sink of the set-up.
@@ -1081,6 +1169,7 @@ struct Queue {
         void Reset() {
             fills.clear();
             edges.clear();
+            wholes.clear();
             for (std::vector<uint32_t>& bin : bins) {
                 bin.clear();
             }
@@ -1092,6 +1181,7 @@ struct Queue {
         runs.resize(static_cast<std::size_t>(workers.Threads() * kRunsPerThread));
         for (Run& run : runs) {
             run.bins.resize(static_cast<std::size_t>(bands));
+            run.width = target.width;
             run.height = target.height;
         }
     }
@@ -1145,11 +1235,11 @@ struct Queue {
         const PreparedState& state = *command.state;
         for (uint32_t i = first; i < end; ++i) {
             if (!command.strip) {
-                SetUpTriangle(target.width, target.height, state, v[3 * i], v[3 * i + 1], v[3 * i + 2], run);
+                run.Triangle(state, v[3 * i], v[3 * i + 1], v[3 * i + 2]);
             } else if ((i % 2 != 0) == command.oddFirst) {
-                SetUpTriangle(target.width, target.height, state, v[i], v[i + 1], v[i + 2], run);
+                run.Triangle(state, v[i], v[i + 1], v[i + 2]);
             } else {  // odd strip triangles are turned round so the strip faces one way
-                SetUpTriangle(target.width, target.height, state, v[i + 1], v[i], v[i + 2], run);
+                run.Triangle(state, v[i + 1], v[i], v[i + 2]);
             }
         }
     }
@@ -1175,6 +1265,13 @@ struct Queue {
         case Run::kEdge: {
             const Run::QueuedEdge& edge = run.edges[index];
             edge.state->drawEdge(target, edge.state->paint, edge.piece, rowBegin, rowEnd);
+            break;
+        }
+        case Run::kWhole: {
+            const Run::QueuedWhole& whole = run.wholes[index];
+            DrawRows sink{target, rowBegin, rowEnd};
+            SetUpTriangle(target.width, target.height, *whole.state, *whole.corners[0], *whole.corners[1],
+                          *whole.corners[2], sink);
             break;
         }
         default: {
