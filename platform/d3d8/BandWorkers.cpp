@@ -42,8 +42,9 @@ bool WatchFor(const std::atomic<Value>& value, Value seen) {
     return false;
 }
 
-int NextBand(uint64_t state) { return static_cast<int>(state & kFieldMask); }
-int BandCount(uint64_t state) { return static_cast<int>((state >> kCountShift) & kFieldMask); }
+// The bands not yet claimed are [Low, High).
+int Low(uint64_t state) { return static_cast<int>(state & kFieldMask); }
+int High(uint64_t state) { return static_cast<int>((state >> kCountShift) & kFieldMask); }
 
 }  // namespace
 
@@ -57,10 +58,11 @@ BandWorkers::~BandWorkers() {
     }
 }
 
-bool BandWorkers::Claim(uint64_t& seen, int& band) {
-    while (NextBand(seen) < BandCount(seen)) {
-        if (state.compare_exchange_weak(seen, seen + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
-            band = NextBand(seen);
+bool BandWorkers::Claim(uint64_t& seen, int& band, bool fromEnd) {
+    while (Low(seen) < High(seen)) {
+        const uint64_t claimed = fromEnd ? seen - (uint64_t{1} << kCountShift) : seen + 1;
+        if (state.compare_exchange_weak(seen, claimed, std::memory_order_acq_rel, std::memory_order_acquire)) {
+            band = fromEnd ? High(seen) - 1 : Low(seen);
             return true;
         }
     }
@@ -69,7 +71,7 @@ bool BandWorkers::Claim(uint64_t& seen, int& band) {
 
 void BandWorkers::DoBand(int band) {
     work(band);
-    if (bandsDone.fetch_add(1, std::memory_order_release) + 1 == BandCount(state.load(std::memory_order_relaxed))) {
+    if (bandsDone.fetch_add(1, std::memory_order_release) + 1 == bandCount.load(std::memory_order_relaxed)) {
         bandsDone.notify_one();
     }
 }
@@ -78,7 +80,7 @@ void BandWorkers::Help() {
     uint64_t seen = state.load(std::memory_order_acquire);
     while ((seen & kStop) == 0) {
         int band = 0;
-        if (Claim(seen, band)) {
+        if (Claim(seen, band, true)) {
             DoBand(band);
             seen = state.load(std::memory_order_acquire);
         } else {
@@ -109,13 +111,14 @@ void BandWorkers::Run(int count, std::function<void(int band)> work_) {
     // published below, and the previous run's bands are all done.
     work = std::move(work_);
     bandsDone.store(0, std::memory_order_relaxed);
+    bandCount.store(count, std::memory_order_relaxed);
     const uint64_t previous = state.load(std::memory_order_relaxed);
     const uint64_t generation = ((previous >> kGenerationShift) + 1) & kGenerationMask;
     uint64_t seen = generation << kGenerationShift | static_cast<uint64_t>(count) << kCountShift;
     state.store(seen, std::memory_order_release);
     state.notify_all();
     int band = 0;
-    while (Claim(seen, band)) {
+    while (Claim(seen, band, false)) {
         DoBand(band);
     }
     for (int done = bandsDone.load(std::memory_order_acquire); done != count;
