@@ -1,7 +1,11 @@
 #include "platform/d3d8/BandWorkers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace softd3d {
 namespace {
@@ -11,9 +15,36 @@ constexpr int kGenerationShift = 40;
 constexpr uint64_t kFieldMask = (uint64_t{1} << kCountShift) - 1;
 constexpr uint64_t kGenerationMask = (uint64_t{1} << (63 - kGenerationShift)) - 1;
 constexpr uint64_t kStop = uint64_t{1} << 63;
+// How long a thread with nothing to do watches for more before it sleeps.
+// Waking a sleeping thread can take longer than a whole run of bands on a
+// virtual machine, so the threads stay awake across the short gaps between
+// the runs of one frame.
+constexpr auto kWatch = std::chrono::microseconds(200);
 
-int NextBand(uint64_t state) { return static_cast<int>(state & kFieldMask); }
-int BandCount(uint64_t state) { return static_cast<int>((state >> kCountShift) & kFieldMask); }
+void Relax() {
+#ifdef __SSE2__
+    _mm_pause();
+#endif
+}
+
+// Watches value until it differs from seen, for a while; true when it did.
+template <class Value>
+bool WatchFor(const std::atomic<Value>& value, Value seen) {
+    const auto until = std::chrono::steady_clock::now() + kWatch;
+    do {
+        for (int i = 0; i < 64; ++i) {
+            if (value.load(std::memory_order_acquire) != seen) {
+                return true;
+            }
+            Relax();
+        }
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
+
+// The bands not yet claimed are [Low, High).
+int Low(uint64_t state) { return static_cast<int>(state & kFieldMask); }
+int High(uint64_t state) { return static_cast<int>((state >> kCountShift) & kFieldMask); }
 
 }  // namespace
 
@@ -27,10 +58,11 @@ BandWorkers::~BandWorkers() {
     }
 }
 
-bool BandWorkers::Claim(uint64_t& seen, int& band) {
-    while (NextBand(seen) < BandCount(seen)) {
-        if (state.compare_exchange_weak(seen, seen + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
-            band = NextBand(seen);
+bool BandWorkers::Claim(uint64_t& seen, int& band, bool fromEnd) {
+    while (Low(seen) < High(seen)) {
+        const uint64_t claimed = fromEnd ? seen - (uint64_t{1} << kCountShift) : seen + 1;
+        if (state.compare_exchange_weak(seen, claimed, std::memory_order_acq_rel, std::memory_order_acquire)) {
+            band = fromEnd ? High(seen) - 1 : Low(seen);
             return true;
         }
     }
@@ -39,7 +71,7 @@ bool BandWorkers::Claim(uint64_t& seen, int& band) {
 
 void BandWorkers::DoBand(int band) {
     work(band);
-    if (bandsDone.fetch_add(1, std::memory_order_release) + 1 == BandCount(state.load(std::memory_order_relaxed))) {
+    if (bandsDone.fetch_add(1, std::memory_order_release) + 1 == bandCount.load(std::memory_order_relaxed)) {
         bandsDone.notify_one();
     }
 }
@@ -48,11 +80,13 @@ void BandWorkers::Help() {
     uint64_t seen = state.load(std::memory_order_acquire);
     while ((seen & kStop) == 0) {
         int band = 0;
-        if (Claim(seen, band)) {
+        if (Claim(seen, band, true)) {
             DoBand(band);
             seen = state.load(std::memory_order_acquire);
         } else {
-            state.wait(seen, std::memory_order_acquire);
+            if (!WatchFor(state, seen)) {
+                state.wait(seen, std::memory_order_acquire);
+            }
             seen = state.load(std::memory_order_acquire);
         }
     }
@@ -77,18 +111,21 @@ void BandWorkers::Run(int count, std::function<void(int band)> work_) {
     // published below, and the previous run's bands are all done.
     work = std::move(work_);
     bandsDone.store(0, std::memory_order_relaxed);
+    bandCount.store(count, std::memory_order_relaxed);
     const uint64_t previous = state.load(std::memory_order_relaxed);
     const uint64_t generation = ((previous >> kGenerationShift) + 1) & kGenerationMask;
     uint64_t seen = generation << kGenerationShift | static_cast<uint64_t>(count) << kCountShift;
     state.store(seen, std::memory_order_release);
     state.notify_all();
     int band = 0;
-    while (Claim(seen, band)) {
+    while (Claim(seen, band, false)) {
         DoBand(band);
     }
     for (int done = bandsDone.load(std::memory_order_acquire); done != count;
          done = bandsDone.load(std::memory_order_acquire)) {
-        bandsDone.wait(done, std::memory_order_acquire);
+        if (!WatchFor(bandsDone, done)) {
+            bandsDone.wait(done, std::memory_order_acquire);
+        }
     }
 }
 

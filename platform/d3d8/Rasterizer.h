@@ -62,28 +62,47 @@ struct DrawState {
     ColourCombine combine = ColourCombine::Texel;
 };
 
+// Which build of the rasteriser draws: the one for every x86-64 processor,
+// or the one for processors with AVX2. Both draw exactly the same pixels.
+enum class RasterKernel { Baseline, Avx2 };
+
+// Whether this processor can run the kernel.
+bool RasterKernelAvailable(RasterKernel kernel);
+// The fastest kernel this processor runs.
+RasterKernel BestRasterKernel();
+
 // Draws one triangle whose corners are given in the order of the primitive.
 // Pixel centres lie at half-integer screen positions; a pixel whose centre is
 // on a shared edge belongs to exactly one of the two triangles (top-left
 // rule). Nothing is written outside the target, whatever the coordinates.
+// A kernel this processor cannot run draws with the baseline one.
 void DrawTriangle(const FrameTarget& target, const DrawState& state, const ClipVertex& a, const ClipVertex& b,
-                  const ClipVertex& c);
+                  const ClipVertex& c, RasterKernel kernel = BestRasterKernel());
+
+class FrameKernel;
+
+// How a run of vertices makes triangles: three by three, or each vertex
+// with the two before it (the odd triangles of a strip turned round, so
+// that the strip faces one way).
+enum class Topology { List, Strip };
 
 // The rasteriser of a device's frame, on one thread or more. On one thread
-// each triangle is drawn when it is given. On more, each triangle is set up
-// once when it is given (clipped, projected, culled, its edges and
-// attribute planes worked out), and the pixels are drawn at Finish by all
-// the threads, band of rows by band of rows, each band by one thread in the
+// each triangle is drawn when it is given. On more, the triangles and
+// clears are recorded (their vertices copied) and drawn at Finish by all
+// the threads: first the triangles are set up (clipped, projected, culled,
+// their edges and attribute planes worked out), run by run, then the pixels
+// are drawn band of rows by band of rows, each band by one thread in the
 // order the triangles and clears were given: every pixel comes out as on
 // one thread. A frame of many triangles is drawn in parts on the way, so
-// the queue stays bounded.
+// the record stays bounded.
 //
 // The target's buffers must outlive the rasteriser. Textures referred to by
 // a state must keep their texels unchanged until Finish. Used by one thread
 // at a time.
 class FrameRasteriser {
 public:
-    FrameRasteriser(const FrameTarget& target, int threads);
+    // A kernel this processor cannot run draws with the baseline one.
+    FrameRasteriser(const FrameTarget& target, int threads, RasterKernel kernel = BestRasterKernel());
     ~FrameRasteriser();
     FrameRasteriser(const FrameRasteriser&) = delete;
     FrameRasteriser& operator=(const FrameRasteriser&) = delete;
@@ -92,7 +111,9 @@ public:
 
     // The state of the triangles that follow.
     void SetState(const DrawState& state);
-    void Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
+    // Triangles made of the vertices as the topology says: count triangles
+    // from 3 x count vertices (a list) or count + 2 (a strip).
+    void Triangles(const ClipVertex* vertices, uint32_t count, Topology topology);
     // Fills columns [left, right) of rows [top, bottom) (kept within the
     // target) with the colour, the depth or both.
     void Clear(int left, int top, int right, int bottom, std::optional<uint32_t> colour, std::optional<uint16_t> depth);
@@ -102,13 +123,7 @@ public:
     void Finish();
 
 private:
-    struct Prepared;
-    struct Queue;
-
-    FrameTarget target;
-    bool usable;
-    std::unique_ptr<Prepared> current;  // the state on one thread
-    std::unique_ptr<Queue> queue;       // null on one thread
+    std::unique_ptr<FrameKernel> frame;
 };
 
 }  // namespace softd3d

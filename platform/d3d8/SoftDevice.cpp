@@ -128,7 +128,7 @@ Device::Device(HWND window_, UINT width_, UINT height_, bool withDepth)
       depth(withDepth ? size_t{width_} * height_ : 0, 0xFFFF),
       transforms{kIdentity, kIdentity, kIdentity},
       combined(kIdentity),
-      raster(Target(), RasterThreadsForNewDevices()) {}
+      raster(Target(), RasterThreadsForNewDevices(), RasterKernelForNewDevices()) {}
 
 Device::~Device() {
     for (const RefPtr<IDirect3DTexture8>& held : texturesInUse) {
@@ -437,16 +437,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT prim
         HoldTextureForDrawing();
     }
     raster.SetState(state);
-    const ClipVertex* v = clipVertices.data();
-    for (UINT i = 0; i < primitiveCount; ++i) {
-        if (list) {
-            raster.Triangle(v[3 * i], v[3 * i + 1], v[3 * i + 2]);
-        } else if (i % 2 == 0) {
-            raster.Triangle(v[i], v[i + 1], v[i + 2]);
-        } else {  // odd strip triangles are turned round so the strip faces one way
-            raster.Triangle(v[i + 1], v[i], v[i + 2]);
-        }
-    }
+    raster.Triangles(clipVertices.data(), primitiveCount, list ? Topology::List : Topology::Strip);
     return D3D_OK;
 }
 

@@ -16,6 +16,7 @@ std::atomic<int> liveObjects{0};
 std::atomic<uint32_t> refusedTextureFormat{D3DFMT_UNKNOWN};
 std::atomic<int> texturesBeforeRefusal{0};
 std::atomic<int> rasterThreads{0};
+std::atomic<RasterKernel> rasterKernel{BestRasterKernel()};
 constexpr int kMaxRasterThreads = 8;
 
 // TR4_THREADS as a whole number from 1 to 8, or 0 when unset or anything else.
@@ -50,6 +51,10 @@ int RasterThreadsForNewDevices() {
     }
     return std::thread::hardware_concurrency() >= 2 ? 2 : 1;
 }
+
+void SetRasterKernel(RasterKernel kernel) { rasterKernel = kernel; }
+
+RasterKernel RasterKernelForNewDevices() { return rasterKernel.load(); }
 
 void RefuseNthTexture(int n) { texturesBeforeRefusal = n > 0 ? n : 0; }
 

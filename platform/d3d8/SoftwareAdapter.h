@@ -3,6 +3,7 @@
 // Direct3D object and its devices both ask it. Thread-safe.
 #pragma once
 
+#include "platform/d3d8/Rasterizer.h"
 #include "platform/d3d8/d3d8.h"
 
 namespace softd3d {
@@ -22,6 +23,10 @@ void RefuseNthTexture(int n);
 // and without that uses two threads on a machine with two cores or more.
 void SetRasterThreads(int threads);
 
+// The build of the rasteriser devices made from now on draw with (the
+// start: the fastest this processor runs), so that tests can compare them.
+void SetRasterKernel(RasterKernel kernel);
+
 // Number of Direct3D objects (Direct3D, devices, textures, vertex buffers)
 // alive right now; tests check that it returns to its starting value.
 int LiveObjectCount();
@@ -36,5 +41,7 @@ bool TakeTextureRefusal();
 
 // The threads a new device draws on (see SetRasterThreads).
 int RasterThreadsForNewDevices();
+// The rasteriser build a new device draws with (see SetRasterKernel).
+RasterKernel RasterKernelForNewDevices();
 
 }  // namespace softd3d

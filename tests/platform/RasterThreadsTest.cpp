@@ -340,6 +340,30 @@ const Scene kScenes[] = {
          p.Draw(vertices);
          p.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
      }},
+    // A strip longer than one record, culled: after a one-triangle draw, so
+    // that the strip is cut after an odd triangle and its next part must
+    // start turned round.
+    {"culled_strip_longer_than_one_record",
+     [](Painter& p) {
+         Numbers numbers(10);
+         UseIdentityTransforms(p);
+         p.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+         p.Draw(std::vector<LitVertex>{AtPixel(5, 5, 0.5f, numbers.Colour()), AtPixel(60, 5, 0.5f, numbers.Colour()),
+                                       AtPixel(5, 60, 0.5f, numbers.Colour())});
+         p.device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+         constexpr int kColumns = 400;
+         std::vector<LitVertex> strip;
+         for (int i = 0; i < 60000; ++i) {
+             const int column = i / 2, pass = column / kColumns;
+             const float top = static_cast<float>((pass * 7) % (kHeight - 10));
+             const float z = 0.1f + 0.8f * static_cast<float>(pass % 13) / 13.0f;
+             strip.push_back(AtPixel(0.5f * static_cast<float>(column % kColumns), top + (i % 2 == 0 ? 0.0f : 9.0f), z,
+                                     numbers.Colour()));
+         }
+         p.Draw(strip, D3DPT_TRIANGLESTRIP);
+         p.device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+         p.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+     }},
 };
 
 class RasterThreads : public LiveObjectTest, public ::testing::WithParamInterface<Scene> {
@@ -350,11 +374,13 @@ protected:
     }
     void TearDown() override {
         SetRasterThreads(0);
+        SetRasterKernel(BestRasterKernel());
         direct3D.Reset();
         LiveObjectTest::TearDown();
     }
 
-    std::vector<uint32_t> FrameOn(int threads) {
+    std::vector<uint32_t> FrameOn(int threads, RasterKernel kernel = BestRasterKernel()) {
+        SetRasterKernel(kernel);
         Painter painter(direct3D.Get(), threads);
         EXPECT_EQ(dynamic_cast<Device*>(painter.device.Get())->RasterThreads(), threads);
         GetParam().draw(painter);
@@ -365,24 +391,44 @@ protected:
     RefPtr<IDirect3D8> direct3D;
 };
 
+// Pixels of b that differ from a, and where the first one is.
+::testing::AssertionResult SamePixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    if (a.size() != b.size()) {
+        return ::testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size();
+    }
+    size_t differing = 0;
+    size_t first = a.size();
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (b[i] != a[i]) {
+            first = std::min(first, i);
+            ++differing;
+        }
+    }
+    if (differing == 0) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << differing << " pixels differ; the first at (" << first % kWidth << ", "
+                                         << first / kWidth << ")";
+}
+
 TEST_P(RasterThreads, TwoAndFourThreadsDrawExactlyThePixelsOfOne) {
     const std::vector<uint32_t> one = FrameOn(1);
     ASSERT_EQ(one.size(), size_t{kWidth} * kHeight);
     const auto drawn = std::count_if(one.begin(), one.end(), [](uint32_t pixel) { return pixel != kBackground; });
     EXPECT_GT(drawn, static_cast<long>(one.size() / 10)) << "the scene draws too little to compare";
     for (const int threads : {2, 4}) {
-        const std::vector<uint32_t> many = FrameOn(threads);
-        ASSERT_EQ(many.size(), one.size());
-        size_t differing = 0;
-        size_t first = one.size();
-        for (size_t i = 0; i < one.size(); ++i) {
-            if (many[i] != one[i]) {
-                first = std::min(first, i);
-                ++differing;
-            }
-        }
-        EXPECT_EQ(differing, 0u) << threads << " threads; first at (" << first % kWidth << ", " << first / kWidth
-                                 << ")";
+        EXPECT_TRUE(SamePixels(one, FrameOn(threads))) << threads << " threads";
+    }
+}
+
+// The rasteriser built for AVX2 rounds like the baseline build: same pixels.
+TEST_P(RasterThreads, TheAvx2BuildDrawsExactlyThePixelsOfTheBaselineBuild) {
+    if (!RasterKernelAvailable(RasterKernel::Avx2)) {
+        GTEST_SKIP() << "this processor has no AVX2";
+    }
+    for (const int threads : {1, 2}) {
+        EXPECT_TRUE(SamePixels(FrameOn(threads, RasterKernel::Baseline), FrameOn(threads, RasterKernel::Avx2)))
+            << threads << " threads";
     }
 }
 
