@@ -2,8 +2,6 @@
 
 #include <QFileDialog>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <utility>
@@ -11,7 +9,6 @@
 #include "app/LoadedLevel.h"
 #include "export/ExportError.h"
 #include "export/LevelSceneExport.h"
-#include "geometry/Axes.h"
 #include "geometry/ViewerFrame.h"
 #include "level/Lista_Mesh.h"
 #include "model/ObjectModels.h"
@@ -29,9 +26,6 @@ constexpr float kViewAspect = static_cast<float>(kViewWidth) / static_cast<float
 constexpr int kClickSlack = 3;
 // The steered camera may zoom out to this many times the framed far plane.
 constexpr float kZoomOutRoom = 4.0f;
-// The far plane at most this many times the near one: the device keeps 16
-// bits of depth.
-constexpr float kDepthRatio = 8192.0f;
 
 std::string Counted(uint64_t count, const char* singular, const char* plural) {
     return std::to_string(count) + " " + (count == 1 ? singular : plural);
@@ -40,27 +34,6 @@ std::string Counted(uint64_t count, const char* singular, const char* plural) {
 std::string RoomEntry(uint32_t number, const SceneRoom& room) {
     return "Room " + std::to_string(number) + " \u00B7 " + Counted(room.faces.size(), "face", "faces") +
            (room.water ? " \u00B7 water" : "");
-}
-
-// Near and far planes that hold the box (level axes) from where the camera
-// stands, as tight as the depth allows.
-void HugDepth(LevelCamera& camera, const Bounds3d& box) {
-    const Bounds display = DisplayBounds(box);
-    D3DXVECTOR3 forward = camera.target - camera.eye;
-    D3DXVec3Normalize(&forward, &forward);
-    float nearest = 0.0f;
-    float farthest = 1.0f;
-    for (int corner = 0; corner < 8; ++corner) {
-        const D3DXVECTOR3 point((corner & 1) ? display.max.x : display.min.x,
-                                (corner & 2) ? display.max.y : display.min.y,
-                                (corner & 4) ? display.max.z : display.min.z);
-        const D3DXVECTOR3 toPoint = point - camera.eye;
-        const float depth = D3DXVec3Dot(&toPoint, &forward);
-        nearest = corner == 0 ? depth : std::min(nearest, depth);
-        farthest = std::max(farthest, depth);
-    }
-    camera.zFar = farthest * 1.01f + 1.0f;
-    camera.zNear = std::max(nearest * 0.5f, camera.zFar / kDepthRatio);
 }
 
 TLevelForm::SaveHandler& CurrentSaveHandler() {

@@ -23,6 +23,7 @@
 
 #include "bench/BenchLevel.h"
 #include "bench/ColdRun.h"
+#include "geometry/BuildBuffers.h"
 #include "geometry/OpenLevel.h"
 #include "geometry/ViewerFrame.h"
 #include "geometry/trTextura.h"
@@ -83,7 +84,7 @@ void BM_OpenStages(benchmark::State& state) {
         auto textures = std::make_unique<trTextura>(level.get());
         textures->CreatePages32(device);
         lap(kPages);
-        meshList->BuildBuffers(device, textures.get(), *level);
+        BuildBuffers(*meshList, device, textures.get(), *level);
         lap(kBuffers);
         meshList.reset();
         textures.reset();

@@ -18,6 +18,14 @@ if(TR4_SANITIZE)
   target_compile_options(tr4_options INTERFACE ${TR4_SANITIZER_FLAGS})
   target_link_options(tr4_options INTERFACE ${TR4_SANITIZER_FLAGS})
 endif()
+if(TR4_SANITIZE_THREAD)
+  if(TR4_SANITIZE)
+    message(FATAL_ERROR "ThreadSanitizer cannot be combined with AddressSanitizer: choose TR4_SANITIZE or TR4_SANITIZE_THREAD")
+  endif()
+  set(TR4_THREAD_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+  target_compile_options(tr4_options INTERFACE ${TR4_THREAD_SANITIZER_FLAGS})
+  target_link_options(tr4_options INTERFACE ${TR4_THREAD_SANITIZER_FLAGS})
+endif()
 
 # A library made of every .cpp in DIR (not recursive). A folder that has no
 # sources yet becomes an interface library, so dependents still configure.

@@ -14,6 +14,7 @@
 #include <new>
 
 #include "fuzz/LevelDataBlock.h"
+#include "geometry/BuildBuffers.h"
 #include "geometry/OpenLevel.h"
 #include "geometry/ViewerFrame.h"
 #include "geometry/trTextura.h"
@@ -72,7 +73,7 @@ void OpenBlock(const uint8_t* data, size_t size) {
     PageSets& pages = ThePages();
     trTextura& textures = (level.reserved[0] & 1) != 0 ? pages.pages16 : pages.pages32;
     std::unique_ptr<Lista_Mesh> meshes = ParseSuppliedMeshes(level);
-    if (meshes) meshes->BuildBuffers(TheViewer().device.get(), &textures, level);
+    if (meshes) BuildBuffers(*meshes, TheViewer().device.get(), &textures, level);
 }
 
 }  // namespace

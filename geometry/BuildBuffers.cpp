@@ -1,6 +1,8 @@
-// Mesh to textured polygons: one uploaded dxBufferTextura per mesh, its
-// quads and triangles taking positions from the mesh and texture coordinates
-// and pages from the level's object textures.
+// Mesh to textured polygons: each mesh's quads and triangles take positions
+// from the mesh and texture coordinates and pages from the level's object
+// textures.
+#include "geometry/BuildBuffers.h"
+
 #include <array>
 #include <cstddef>
 #include <exception>
@@ -186,17 +188,22 @@ public:
 // helper fills the rest, which the calling thread uploads once the helper is
 // through. Every device call stays on the calling thread; the buffers come
 // out the same whoever filled them.
-int Lista_Mesh::BuildBuffers(dxDevice8* device, trTextura* textures, const trLevel& level) {
-    if (count < 1) {
+int BuildBuffers(Lista_Mesh& list, dxDevice8* device, trTextura* textures, const trLevel& level,
+                 const StepProgress& progress) {
+    if (list.GetCount() < 1) {
         return E_FAIL;
     }
-    buffers.reset();
-    const std::vector<const trMesh*> meshes(positions.begin(), positions.end());
+    list.AttachBuffers(nullptr);
+    std::vector<const trMesh*> meshes;
+    meshes.reserve(static_cast<std::size_t>(list.GetCount()));
+    for (const MeshNode* node = list.GetHead(); node != nullptr; node = node->next.get()) {
+        meshes.push_back(node->mesh.get());
+    }
     auto made = std::make_unique<MeshBuffers>(meshes.size());
     std::vector<std::unique_ptr<dxBufferTextura>>& filled = made->buffers;
     // Attached at once, so that the buffers filled so far are the list's
     // even if filling one throws.
-    buffers = std::move(made);
+    list.AttachBuffers(std::move(made));
     const bool twoThreads = meshes.size() >= kMeshesWorthASecondThread && std::thread::hardware_concurrency() > 1;
     const std::size_t callerShare = twoThreads ? meshes.size() * kCallerSharePercent / 100 : meshes.size();
     // A mesh without faces leaves an empty buffer whose upload fails; it
@@ -205,8 +212,8 @@ int Lista_Mesh::BuildBuffers(dxDevice8* device, trTextura* textures, const trLev
         if (device != nullptr) {
             device->UploadBuffer(filled[i].get());
         }
-        if (buildProgress) {
-            buildProgress(i + 1, meshes.size());
+        if (progress) {
+            progress(i + 1, meshes.size());
         }
     };
     std::unique_ptr<HelperFill> helper;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "geometry/BuildBuffers.h"
 #include "level/trLevel.h"
 #include "platform/memory/HeapTuning.h"
 
@@ -39,9 +40,7 @@ OpenedLevel PrepareLevel(const trLevel& level, dxDevice8* device, PageDepth dept
     }
     ReportWhole(progress.pages);
     if (opened.meshList) {
-        opened.meshList->SetBuildProgress(progress.buffers);
-        opened.meshList->BuildBuffers(device, opened.textures.get(), level);
-        opened.meshList->SetBuildProgress({});
+        BuildBuffers(*opened.meshList, device, opened.textures.get(), level, progress.buffers);
     }
     return opened;
 }

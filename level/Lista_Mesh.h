@@ -9,16 +9,11 @@
 #include <vector>
 
 #include "level/RecordSizes.h"
-#include "level/StepProgress.h"
 
-// The mesh list's buffers and the texture pages are device objects: the
-// buffers are made and held through MeshListBuffers by BuildBuffers
-// (geometry/BuildBuffers.cpp), the pages by trTextura (geometry/trTextura.h).
-// This library only names them.
+// The mesh list's buffers are device objects: they are made by BuildBuffers
+// (geometry/BuildBuffers.h) and held here through MeshListBuffers. This
+// library only names them.
 class dxBufferTextura;
-class dxDevice8;
-class trTextura;
-struct trLevel;
 
 struct trMeshVertex {
     int16_t x, y, z;
@@ -110,13 +105,9 @@ public:
     // The buffer of the mesh at position; null before BuildBuffers or for a
     // position outside 0..count-1.
     dxBufferTextura* GetBuffer(int32_t position) const;
-
-    // Makes one uploaded textured buffer per mesh and attaches them, in
-    // place of any made before. Defined by the geometry library, which owns
-    // the device side: only code linking it may call this.
-    int BuildBuffers(dxDevice8* device, trTextura* textures, const trLevel& level);
-    // Called by BuildBuffers after each mesh's buffer (none by default).
-    void SetBuildProgress(StepProgress progress) { buildProgress = std::move(progress); }
+    // Keeps the buffers made for these meshes, destroying any attached
+    // before (null: none).
+    void AttachBuffers(std::unique_ptr<MeshListBuffers> made) { buffers = std::move(made); }
 
 private:
     std::unique_ptr<MeshNode> head;
@@ -126,7 +117,6 @@ private:
     std::vector<trMesh*> positions;
     // Null until BuildBuffers.
     std::unique_ptr<MeshListBuffers> buffers;
-    StepProgress buildProgress;
 };
 
 // Splits a mesh-data block of byteCount bytes into a new list stored in list.

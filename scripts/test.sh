@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: a normal build, a build under
-# AddressSanitizer + UndefinedBehaviorSanitizer, and the fuzz targets: every
-# corpus replayed, then a short fuzzing run of each.
+# AddressSanitizer + UndefinedBehaviorSanitizer, the software device's tests
+# under ThreadSanitizer, and the fuzz targets: every corpus replayed, then a
+# short fuzzing run of each.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -18,6 +19,16 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
 ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
+
+echo "== ThreadSanitizer: the software device drawing on several threads =="
+# Only the platform tests are built: the raster threads and their band
+# workers live there, and on two cores or more every device those tests make
+# draws on two threads (some on four). Heap tuning is left out: it checks
+# malloc's own memory, which ThreadSanitizer replaces.
+cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTR4_WERROR=ON \
+  -DTR4_SANITIZE_THREAD=ON >/dev/null
+cmake --build "$root/build-tsan" --target tests_platform
+TSAN_OPTIONS=halt_on_error=1 "$root/build-tsan/tests/tests_platform" --gtest_filter='-HeapTuning.*' --gtest_brief=1
 
 echo "== fuzz targets: corpora replayed, then a short run each =="
 "$root/scripts/build.sh" build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTR4_FUZZ=ON \

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "geometry/Axes.h"
 #include "render/dxDevice8.h"
@@ -67,6 +68,22 @@ std::array<D3DXVECTOR3, 8> Corners(const Bounds& box) {
     return corners;
 }
 
+// Sets the near and far planes to hold every corner of the box (display
+// axes), each corner's depth along forward taken from a point of known
+// depth.
+void HugCorners(LevelCamera& camera, const Bounds& display, const D3DXVECTOR3& from, float fromDepth,
+                const D3DXVECTOR3& forward) {
+    float nearest = std::numeric_limits<float>::max();
+    float farthest = kThinnest;
+    for (const D3DXVECTOR3& corner : Corners(display)) {
+        const float depth = fromDepth + Dot(corner - from, forward);
+        nearest = std::min(nearest, depth);
+        farthest = std::max(farthest, depth);
+    }
+    camera.zFar = farthest * 1.01f + kThinnest;
+    camera.zNear = std::max(nearest * 0.5f, camera.zFar / kDepthRatio);
+}
+
 }  // namespace
 
 D3DXMATRIX LevelCamera::View() const {
@@ -115,17 +132,14 @@ LevelCamera FrameBox(const Bounds3d& box, int width, int height, ViewAngle angle
         distance = std::max({distance, std::abs(Dot(d, axes.right)) / tanH - ahead,
                              std::abs(Dot(d, axes.up)) / tanV - ahead});
     }
-    float nearest = distance;
-    float farthest = distance;
-    for (const D3DXVECTOR3& corner : Corners(display)) {
-        const float depth = distance + Dot(corner - camera.target, axes.forward);
-        nearest = std::min(nearest, depth);
-        farthest = std::max(farthest, depth);
-    }
     camera.eye = camera.target + back * distance;
-    camera.zFar = farthest * 1.01f + kThinnest;
-    camera.zNear = std::max(nearest * 0.5f, camera.zFar / kDepthRatio);
+    // Measured from the target, whose depth is the distance itself.
+    HugCorners(camera, display, camera.target, distance, axes.forward);
     return camera;
+}
+
+void HugDepth(LevelCamera& camera, const Bounds3d& box) {
+    HugCorners(camera, DisplayBox(box), camera.eye, 0.0f, Normalized(camera.target - camera.eye));
 }
 
 LevelCamera TopView(const Bounds3d& box, int width, int height) {

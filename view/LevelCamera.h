@@ -45,6 +45,14 @@ void ApplyCamera(dxDevice8& device, const LevelCamera& camera);
 // tilt 0 look along -z), with a margin on each side.
 LevelCamera FrameBox(const Bounds3d& box, int width, int height, ViewAngle angle = kThreeQuarterView);
 
+// Sets the camera's near and far planes to hold the box (level axes) as seen
+// from where the camera stands, as tight as the depth allows: the far plane
+// just beyond the farthest corner, the near one at half the nearest corner's
+// depth, but no nearer than the depth's range allows (so a box around the
+// eye keeps only its nearest sliver out of view). A box thinner than a unit
+// on an axis is held as if it were that thick, as FrameBox frames it.
+void HugDepth(LevelCamera& camera, const Bounds3d& box);
+
 // A map: the box (level axes) seen straight down under an orthographic
 // projection, level x to the right and level z up the picture, with a
 // margin on each side.

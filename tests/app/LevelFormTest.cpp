@@ -19,8 +19,8 @@
 #include "scene/LevelScene.h"
 #include "scene/Placement.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/PlacedLevel.h"
 #include "tests/tools/ToolTestSupport.h"
-#include "tests/view/ViewTestSupport.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "geometry/BuildBuffers.h"
 #include "geometry/trTextura.h"
 #include "level/Lista_Mesh.h"
 #include "level/trLevel.h"
@@ -58,7 +59,7 @@ struct Scene {
         } else {
             textures->CreatePages16(gpu.device.get());
         }
-        return list->BuildBuffers(gpu.device.get(), withTextures ? textures.get() : nullptr, level);
+        return BuildBuffers(*list, gpu.device.get(), withTextures ? textures.get() : nullptr, level);
     }
 
     IDirect3DTexture8* Page(int32_t page) const {
@@ -330,7 +331,7 @@ TEST(BuildBuffers, EmptyListBuildsNothing) {
     SoftwareDevice gpu;
     trLevel level{};
     Lista_Mesh list;
-    EXPECT_EQ(list.BuildBuffers(gpu.device.get(), nullptr, level), E_FAIL);
+    EXPECT_EQ(BuildBuffers(list, gpu.device.get(), nullptr, level), E_FAIL);
     EXPECT_EQ(list.GetBuffer(0), nullptr);
 }
 
@@ -344,7 +345,7 @@ TEST(BuildBuffers, WithoutADeviceBuffersAreFilledButNotUploaded) {
     ASSERT_EQ(scene.Build({mesh}), 0);
     EXPECT_EQ(softd3d::LiveObjectCount(), beforeBuild + 2);  // one page, one vertex buffer
     // Building again replaces the buffers; the uploaded one goes with them.
-    EXPECT_EQ(scene.list->BuildBuffers(nullptr, scene.textures.get(), scene.level), 0);
+    EXPECT_EQ(BuildBuffers(*scene.list, nullptr, scene.textures.get(), scene.level), 0);
     EXPECT_EQ(softd3d::LiveObjectCount(), beforeBuild + 1);
     const dxBufferTextura* buffer = scene.list->GetBuffer(0);
     ASSERT_NE(buffer, nullptr);

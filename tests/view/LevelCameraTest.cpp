@@ -1,11 +1,14 @@
 // The level cameras: a framed box shows every corner inside the picture and
 // between the near and far planes, the box filling it on one axis; a map
 // looks straight down with level x to the right and z up; a pixel's ray
-// goes where the projection puts the pixel.
+// goes where the projection puts the pixel; planes fitted to a box from a
+// steered camera hold it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "view/LevelCamera.h"
 
@@ -98,6 +101,63 @@ TEST(LevelCamera, TopViewLooksStraightDownWithXRightAndZUp) {
         EXPECT_NEAR(above.x, centre.x, 1e-4f) << c.what;
         EXPECT_NEAR(above.y, centre.y, 1e-4f) << c.what;
         EXPECT_LT(above.depth, centre.depth) << c.what;
+    }
+}
+
+// The depth of a display point in front of the camera, along its view axis.
+float ViewDepth(const LevelCamera& camera, const D3DXVECTOR3& point) {
+    const D3DXMATRIX view = camera.View();
+    D3DXVECTOR4 seen;
+    D3DXVec3Transform(&seen, &point, &view);
+    return seen.z;
+}
+
+// Planes fitted to a box from a steered camera: every corner in front of the
+// eye lies between them, the far plane hugs the farthest corner, and the
+// planes never spread further apart than the 16-bit depth keeps apart. Seen
+// from outside, the near plane hugs the nearest corner too; seen from
+// inside, it is as near as that spread allows.
+TEST(LevelCamera, HugDepthHoldsTheBoxSeenFromOutsideAndFromInside) {
+    constexpr float kDepthRatio = 8192.0f;
+    const struct {
+        const char* what;
+        D3DXVECTOR3 eye, target;
+        Bounds3d box;  // level axes: display y is level -y
+        bool inside;
+    } kCases[] = {
+        {"ahead, looked at", {2000, 2000, -9000}, {2000, 2000, 0}, {{0, -3000, 0}, {4000, -1000, 6000}}, false},
+        {"ahead, off to one side", {-20000, 500, -20000}, {-19000, 400, -19000}, {{0, -3000, 0}, {4000, -1000, 6000}},
+         false},
+        {"a flat box below", {500, 5000, 500}, {520, 0, 540}, {{0, -4000, 0}, {1000, -4000, 1000}}, false},
+        {"standing in a level", {30000, 1000, 30000}, {31000, 1100, 29000}, {{0, -2048, 0}, {61440, 0, 61440}}, true},
+    };
+    for (const auto& c : kCases) {
+        LevelCamera camera;
+        camera.eye = c.eye;
+        camera.target = c.target;
+        HugDepth(camera, c.box);
+        EXPECT_LE(camera.zFar / camera.zNear, kDepthRatio * 1.0001f) << c.what;
+        float nearest = std::numeric_limits<float>::max();
+        float farthest = 0.0f;
+        for (const D3DXVECTOR3& corner : DisplayCorners(c.box)) {
+            const float depth = ViewDepth(camera, corner);
+            nearest = std::min(nearest, depth);
+            farthest = std::max(farthest, depth);
+            if (depth > 0.0f) {
+                const Projected p = Project(camera, corner);
+                EXPECT_GT(p.depth, 0.0f) << c.what;
+                EXPECT_LT(p.depth, 1.0f) << c.what;
+            }
+        }
+        EXPECT_LT(farthest, camera.zFar) << c.what;
+        EXPECT_GT(farthest * 1.05f, camera.zFar) << c.what << ": the far plane hugs the farthest corner";
+        if (c.inside) {
+            EXPECT_LT(nearest, 0.0f) << c.what << ": corners behind the eye";
+            EXPECT_NEAR(camera.zNear, camera.zFar / kDepthRatio, camera.zNear * 1e-4f) << c.what;
+        } else {
+            EXPECT_LT(camera.zNear, nearest) << c.what;
+            EXPECT_GT(camera.zNear, nearest * 0.25f) << c.what << ": the near plane hugs the nearest corner";
+        }
     }
 }
 
