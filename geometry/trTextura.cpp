@@ -9,8 +9,12 @@ trTextura::trTextura(const trLevel* level) : level(level) {
     }
 }
 
+// The 32-bit pages read the level's tiles in place where the device can.
 int trTextura::CreatePages32(dxDevice8* device) {
-    const int result = CreatePages(device, D3DFMT_A8R8G8B8, Tile32, pages32);
+    const int result = CreatePages(device, pages32, [this, device](int32_t page) -> IDirect3DTexture8* {
+        std::shared_ptr<const uint8_t[]> tile = SharedTile32(*level, page);
+        return tile ? device->CreateTexture(kPageSide, kPageSide, D3DFMT_A8R8G8B8, std::move(tile)) : nullptr;
+    });
     if (result == 0) {
         is32Bit = true;
     }
@@ -18,7 +22,10 @@ int trTextura::CreatePages32(dxDevice8* device) {
 }
 
 int trTextura::CreatePages16(dxDevice8* device) {
-    const int result = CreatePages(device, D3DFMT_A1R5G5B5, Tile16, pages16);
+    const int result = CreatePages(device, pages16, [this, device](int32_t page) -> IDirect3DTexture8* {
+        const uint8_t* tile = Tile16(*level, page);
+        return tile ? device->CreateTexture(kPageSide, kPageSide, D3DFMT_A1R5G5B5, tile) : nullptr;
+    });
     if (result == 0) {
         is32Bit = false;
     }
@@ -26,15 +33,14 @@ int trTextura::CreatePages16(dxDevice8* device) {
 }
 
 // A page whose tile the level does not hold whole stays null.
-int trTextura::CreatePages(dxDevice8* device, D3DFORMAT format, TileOf tile, std::vector<Page>& pages) {
+int trTextura::CreatePages(dxDevice8* device, std::vector<Page>& pages,
+                           const std::function<IDirect3DTexture8*(int32_t)>& makePage) {
     if (device == nullptr) {
         return E_FAIL;
     }
     std::vector<Page> created(static_cast<size_t>(pageCount));
     for (int32_t i = 0; level != nullptr && i < pageCount; ++i) {
-        if (const uint8_t* bytes = tile(*level, i)) {
-            created[static_cast<size_t>(i)].reset(device->CreateTexture(kPageSide, kPageSide, format, bytes));
-        }
+        created[static_cast<size_t>(i)].reset(makePage(i));
     }
     pages = std::move(created);
     return 0;

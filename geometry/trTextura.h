@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "level/TexturePages.h"
@@ -29,7 +30,9 @@ public:
 
     // Create the page set of one depth: D3DFMT_A8R8G8B8 from textiles32, or
     // D3DFMT_A1R5G5B5 from textiles16 (the 16-bit tiles of real levels are
-    // 1-5-5-5 pixels). Return E_FAIL, changing nothing, without
+    // 1-5-5-5 pixels). The 32-bit pages of a device that can share texels
+    // read the level's tiles in place and keep its tile block alive, however
+    // long the level lives, instead of holding a copy. Return E_FAIL, changing nothing, without
     // a device; otherwise 0. A page whose tile is not wholly inside its block,
     // or whose texture cannot be made, stays null. Calling one again replaces
     // (and releases) the pages it made before.
@@ -48,9 +51,9 @@ public:
 
 private:
     using Page = ComPtr<IDirect3DTexture8>;
-    using TileOf = const uint8_t* (*)(const trLevel&, int32_t);
-
-    int CreatePages(dxDevice8* device, D3DFORMAT format, TileOf tile, std::vector<Page>& pages);
+    // makePage(i) is page i's texture with its one reference, or null.
+    int CreatePages(dxDevice8* device, std::vector<Page>& pages,
+                    const std::function<IDirect3DTexture8*(int32_t)>& makePage);
     static IDirect3DTexture8* PageAt(const std::vector<Page>& pages, int32_t page);
 
     // Each page holds the one reference; destroying the set releases them.

@@ -104,7 +104,8 @@ ChunkRead ReadPackedChunk(trLevel& level, const ChunkFields& chunk, std::FILE* f
     // Not zeroed: only the bytes the read delivered are handed to zlib.
     packed.bytes = std::make_unique_for_overwrite<uint8_t[]>(packedCapacity);
     packed.size = std::fread(packed.bytes.get(), 1, packedCapacity, file);
-    (level.*chunk.array).Allocate(size);
+    // Inflating writes the leading bytes; InflateChunk zeroes the rest.
+    (level.*chunk.array).AllocateForOverwrite(size);
     return {packed.size, packedSize > left, left > 0,
             "its packed size runs past the end of the file: " + std::to_string(packedSize) + " bytes declared, " +
                 std::to_string(left) + " left"};
@@ -118,6 +119,7 @@ int InflateChunk(trLevel& level, const ChunkFields& chunk, const PackedChunk& pa
     uLongf produced = level.*chunk.size;
     const int result = uncompress(array.bytes(), &produced, packed.bytes.get(), static_cast<uLong>(packed.size));
     level.*chunk.size = static_cast<uint32_t>(std::min<uLongf>(produced, array.byteCount()));
+    array.ZeroFrom(level.*chunk.size);
     return result;
 }
 

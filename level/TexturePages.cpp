@@ -30,3 +30,8 @@ const uint8_t* Tile32(const trLevel& level, int32_t page) {
 const uint8_t* Tile16(const trLevel& level, int32_t page) {
     return TileOf(level, level.textiles16, level.textiles16Size, kPageBytes16, page);
 }
+
+std::shared_ptr<const uint8_t[]> SharedTile32(const trLevel& level, int32_t page) {
+    const uint8_t* tile = Tile32(level, page);
+    return tile != nullptr ? level.textiles32.Share(tile) : nullptr;
+}

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 struct trLevel;
 
@@ -24,3 +25,8 @@ int32_t PageCount(const trLevel& level);
 // within both its declared size and its array.
 const uint8_t* Tile32(const trLevel& level, int32_t page);
 const uint8_t* Tile16(const trLevel& level, int32_t page);
+
+// The 32-bit tile as Tile32 finds it, held so that the level's tile block
+// outlives any change to the level (for a device texture reading it in
+// place); null where Tile32 is.
+std::shared_ptr<const uint8_t[]> SharedTile32(const trLevel& level, int32_t page);

@@ -15,10 +15,10 @@ IDirect3DTexture8* TextureOf(const dxPoligono& polygon) {
                                                      : static_cast<const dxTrianguloLuz&>(polygon).GetTexture();
 }
 
-// The state a polygon is drawn under. Culling is kept as the device reads
-// it: counter-clockwise wins when both bits are set.
-int32_t BatchFlags(const dxPoligono& polygon, IDirect3DTexture8* texture) {
-    int32_t flags = polygon.GetFlags() & kDrawingBits;
+// The state a face is drawn under. Culling is kept as the device reads it:
+// counter-clockwise wins when both bits are set.
+int32_t BatchFlags(int32_t polygonFlags, IDirect3DTexture8* texture) {
+    int32_t flags = polygonFlags & kDrawingBits;
     if (flags & kPolygonCullCounterClockwise) {
         flags &= ~kPolygonCullClockwise;
     }
@@ -44,11 +44,24 @@ HRESULT dxBufferLuz::AddPolygon(std::unique_ptr<dxPoligono> polygon) {
     if (!polygon || !IsLitKind(polygon->GetKind())) {
         return E_FAIL;
     }
-    const bool quad = IsQuadKind(polygon->GetKind());
+    return AddFace(TextureOf(*polygon), polygon->GetFlags(), IsQuadKind(polygon->GetKind()),
+                   static_cast<const LitVertex*>(polygon->GetVertexData()));
+}
+
+HRESULT dxBufferLuz::AddTriangle(IDirect3DTexture8* page, int32_t flags, const LitVertex (&records)[3]) {
+    return AddFace(page, flags, false, records);
+}
+
+HRESULT dxBufferLuz::AddQuad(IDirect3DTexture8* page, int32_t flags, const LitVertex (&records)[4]) {
+    return AddFace(page, flags, true, records);
+}
+
+HRESULT dxBufferLuz::AddFace(IDirect3DTexture8* page, int32_t flags, bool quad, const LitVertex* records) {
     if (GetVertexCount() > kMaxVertexCount - (quad ? 6 : 3)) {
         return E_FAIL;
     }
-    polygons.push_back(std::move(polygon));
+    PendingFace& face = pending.emplace_back(PendingFace{page, flags, quad, {}});
+    std::memcpy(face.records, records, (quad ? 4 : 3) * sizeof(LitVertex));
     ++(quad ? quadCount : triangleCount);
     dirty = true;
     return D3D_OK;
@@ -58,42 +71,55 @@ int32_t dxBufferLuz::Build() {
     if (!dirty) {
         return -1;
     }
-    // Which batch each polygon joins, and how many triangles each batch has.
-    batches.clear();
+    // The batches of the last build keep their places; each face added since
+    // joins its batch after the faces already there, or opens a new batch
+    // after them. Which batch each face joins, and the batches' sizes.
+    std::vector<Batch> merged = batches;
     std::unordered_map<BatchKey, std::size_t, BatchKeyHash> batchOf;
-    std::vector<std::size_t> polygonBatch;
-    polygonBatch.reserve(polygons.size());
-    for (const std::unique_ptr<dxPoligono>& polygon : polygons) {
-        IDirect3DTexture8* texture = TextureOf(*polygon);
-        const BatchKey key{texture, BatchFlags(*polygon, texture)};
-        const auto [entry, added] = batchOf.try_emplace(key, batches.size());
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+        batchOf.emplace(BatchKey{merged[i].texture, merged[i].flags}, i);
+    }
+    std::vector<std::size_t> faceBatch;
+    faceBatch.reserve(pending.size());
+    for (const PendingFace& face : pending) {
+        const BatchKey key{face.texture, BatchFlags(face.flags, face.texture)};
+        const auto [entry, added] = batchOf.try_emplace(key, merged.size());
         if (added) {
-            batches.push_back({key.texture, key.flags, 0, 0});
+            merged.push_back({key.texture, key.flags, 0, 0});
         }
-        batches[entry->second].triangleCount += IsQuadKind(polygon->GetKind()) ? 2 : 1;
-        polygonBatch.push_back(entry->second);
+        merged[entry->second].triangleCount += face.quad ? 2 : 1;
+        faceBatch.push_back(entry->second);
     }
-    // Each batch's run of the list, then the vertices into their runs.
-    std::vector<int32_t> next(batches.size());
+    // Each batch's run of the new list: first what it held, then its new faces.
+    std::vector<int32_t> next(merged.size());
     int32_t first = 0;
-    for (std::size_t i = 0; i < batches.size(); ++i) {
-        batches[i].firstVertex = first;
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+        merged[i].firstVertex = first;
         next[i] = first;
-        first += batches[i].triangleCount * 3;
+        first += merged[i].triangleCount * 3;
     }
-    vertices = std::make_shared_for_overwrite<LitVertex[]>(static_cast<std::size_t>(GetVertexCount()));
-    for (std::size_t p = 0; p < polygons.size(); ++p) {
-        const auto* r = static_cast<const LitVertex*>(polygons[p]->GetVertexData());
-        LitVertex* out = vertices.get() + next[polygonBatch[p]];
-        if (IsQuadKind(polygons[p]->GetKind())) {
+    auto list = std::make_shared_for_overwrite<LitVertex[]>(static_cast<std::size_t>(GetVertexCount()));
+    for (std::size_t i = 0; i < batches.size(); ++i) {
+        const int32_t count = batches[i].triangleCount * 3;
+        std::memcpy(list.get() + next[i], vertices.get() + batches[i].firstVertex,
+                    static_cast<std::size_t>(count) * sizeof(LitVertex));
+        next[i] += count;
+    }
+    for (std::size_t f = 0; f < pending.size(); ++f) {
+        const LitVertex* r = pending[f].records;
+        LitVertex* out = list.get() + next[faceBatch[f]];
+        if (pending[f].quad) {
             const LitVertex triangles[6] = {r[0], r[1], r[2], r[2], r[1], r[3]};
             std::memcpy(out, triangles, sizeof triangles);
-            next[polygonBatch[p]] += 6;
+            next[faceBatch[f]] += 6;
         } else {
             std::memcpy(out, r, 3 * sizeof(LitVertex));
-            next[polygonBatch[p]] += 3;
+            next[faceBatch[f]] += 3;
         }
     }
+    vertices = std::move(list);
+    batches = std::move(merged);
+    std::vector<PendingFace>().swap(pending);
     return GetVertexCount() * kStride;
 }
 

@@ -5,10 +5,13 @@
 // calls as it has pages and states, not faces. Double-sided faces, which
 // cull nothing, fall in batches of their own.
 //
-// The buffer owns its polygons, its built array and its vertex buffer; the
-// pages belong to their page set. A polygon of another kind, or one that
-// would take the array past 2^31 bytes, is refused (and destroyed). Used on
-// one thread.
+// The buffer owns its built array and its vertex buffer; the pages belong to
+// their page set. A face is kept as its page, drawing bits and records (a
+// polygon handed in is copied and destroyed) only until the next build,
+// which merges the faces added since into a new list: the built list is then
+// all the buffer holds of them, so a large buffer is not held twice. A
+// polygon of another kind, or a face that would take the array past 2^31
+// bytes, is refused (and destroyed). Used on one thread.
 #pragma once
 
 #include <cstddef>
@@ -40,10 +43,16 @@ public:
     dxBufferLuz(const dxBufferLuz&) = delete;
     dxBufferLuz& operator=(const dxBufferLuz&) = delete;
 
-    // Takes ownership of a dxTrianguloLuz or dxCuadradoLuz and returns 0;
-    // anything else is refused with E_FAIL.
+    // Takes a dxTrianguloLuz or dxCuadradoLuz, keeps its records, page and
+    // flags, and returns 0; anything else is refused with E_FAIL.
     HRESULT AddPolygon(std::unique_ptr<dxPoligono> polygon);
-    void ReservePolygons(std::size_t count) { polygons.reserve(count); }
+    // The same face without a polygon object: 3 records, or 4 in the strip
+    // order of a quad (0, 1, 3, 2 of its outline), a page (null: untextured)
+    // and the polygon flags.
+    HRESULT AddTriangle(IDirect3DTexture8* page, int32_t flags, const LitVertex (&records)[3]);
+    HRESULT AddQuad(IDirect3DTexture8* page, int32_t flags, const LitVertex (&records)[4]);
+    // Room for count faces to be added before the next build.
+    void ReservePolygons(std::size_t count) { pending.reserve(count); }
 
     int32_t GetTriangleCount() const { return triangleCount; }
     int32_t GetQuadCount() const { return quadCount; }
@@ -55,9 +64,10 @@ public:
     // Rebuilds the list and the batches when polygons were added since the
     // last upload: returns the size in bytes of the list, or -1 when there
     // is nothing new to build. Batches come in the order their first
-    // polygon was added, and each keeps its polygons in order of addition;
-    // a quad (a, b, c, d) becomes the triangles (a, b, c) and (c, b, d), as
-    // its strip would draw them.
+    // polygon was added, and each keeps its polygons in order of addition
+    // (the faces of earlier builds included); a quad (a, b, c, d) becomes the
+    // triangles (a, b, c) and (c, b, d), as its strip would draw them. The
+    // faces added since the last build are released.
     int32_t Build();
     // The list of the last build, null before the first one.
     const void* GetVertexData() const { return vertices.get(); }
@@ -73,7 +83,17 @@ public:
     void SetVertexBuffer(IDirect3DVertexBuffer8* buffer) { vertexBuffer.reset(buffer); }
 
 private:
-    std::vector<std::unique_ptr<dxPoligono>> polygons;
+    // A face added since the last build.
+    struct PendingFace {
+        IDirect3DTexture8* texture;
+        int32_t flags;  // the polygon's drawing bits
+        bool quad;
+        LitVertex records[4];  // the 4th unused by a triangle
+    };
+
+    HRESULT AddFace(IDirect3DTexture8* page, int32_t flags, bool quad, const LitVertex* records);
+
+    std::vector<PendingFace> pending;
     int32_t triangleCount = 0;
     int32_t quadCount = 0;
     bool dirty = false;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/d3d8/SharedTexels.h"
 #include "platform/d3d8/SharedVertexBuffers.h"
 #include "render/dxBuffer.h"
 
@@ -106,24 +107,47 @@ HRESULT dxDevice8::SetViewTransform() {
 }
 
 IDirect3DTexture8* dxDevice8::CreateTexture(int32_t width, int32_t height, D3DFORMAT format, const void* pixels) {
-    const size_t bytesPerPixel = BytesPerPixel(format);
-    if (!d3dDevice || pixels == nullptr || bytesPerPixel == 0 || width <= 0 || height <= 0) {
+    ComPtr<IDirect3DTexture8> texture(NewTexture(width, height, format, pixels));
+    return texture && CopyIntoTopLevel(texture.get(), width, height, format, pixels) ? texture.release() : nullptr;
+}
+
+IDirect3DTexture8* dxDevice8::CreateTexture(int32_t width, int32_t height, D3DFORMAT format,
+                                            std::shared_ptr<const BYTE[]> pixels) {
+    ComPtr<IDirect3DTexture8> texture(NewTexture(width, height, format, pixels.get()));
+    if (!texture) {
+        return nullptr;
+    }
+    auto* sharing = dynamic_cast<ISharedTexels*>(texture.get());
+    if (sharing != nullptr && SUCCEEDED(sharing->ShareTopLevel(pixels))) {
+        return texture.release();
+    }
+    return CopyIntoTopLevel(texture.get(), width, height, format, pixels.get()) ? texture.release() : nullptr;
+}
+
+// An empty managed texture with a full mip chain, or null when the request
+// or the device cannot make one.
+IDirect3DTexture8* dxDevice8::NewTexture(int32_t width, int32_t height, D3DFORMAT format, const void* pixels) {
+    if (!d3dDevice || pixels == nullptr || BytesPerPixel(format) == 0 || width <= 0 || height <= 0) {
         return nullptr;
     }
     IDirect3DTexture8* created = nullptr;
     if (FAILED(D3DXCreateTexture(d3dDevice.get(), static_cast<UINT>(width), static_cast<UINT>(height), 0, 0, format,
-                                 D3DPOOL_MANAGED, &created)) ||
-        created == nullptr) {
+                                 D3DPOOL_MANAGED, &created))) {
         return nullptr;
     }
-    ComPtr<IDirect3DTexture8> texture(created);
+    return created;
+}
+
+bool dxDevice8::CopyIntoTopLevel(IDirect3DTexture8* texture, int32_t width, int32_t height, D3DFORMAT format,
+                                 const void* pixels) {
     D3DLOCKED_RECT locked{};
     if (FAILED(texture->LockRect(0, &locked, nullptr, 0)) || locked.pBits == nullptr) {
-        return nullptr;
+        return false;
     }
-    std::memcpy(locked.pBits, pixels, static_cast<size_t>(width) * static_cast<size_t>(height) * bytesPerPixel);
+    std::memcpy(locked.pBits, pixels,
+                static_cast<size_t>(width) * static_cast<size_t>(height) * BytesPerPixel(format));
     texture->UnlockRect(0);
-    return texture.release();
+    return true;
 }
 
 // A new vertex buffer of length bytes holding the buffer's built array, or

@@ -47,6 +47,12 @@ public:
     // R5G6B5 and A1R5G5B5). Null for another format, null pixels or any failure. The
     // caller owns the one reference.
     IDirect3DTexture8* CreateTexture(int32_t width, int32_t height, D3DFORMAT format, const void* pixels);
+    // The same from pixels the caller holds: where the device's texture can
+    // share them (a 32-bit format on the software device), level 0 reads them
+    // where they are and keeps them alive instead of taking a copy; the
+    // caller must not change them while it does. Otherwise as above.
+    IDirect3DTexture8* CreateTexture(int32_t width, int32_t height, D3DFORMAT format,
+                                     std::shared_ptr<const BYTE[]> pixels);
 
     // Builds the buffer and stores a new vertex buffer made from it: a copy of
     // its vertex array, or the array itself where the device can share it.
@@ -83,6 +89,9 @@ public:
 private:
     HRESULT SetViewTransform();
     HRESULT SetProjectionTransform();
+    IDirect3DTexture8* NewTexture(int32_t width, int32_t height, D3DFORMAT format, const void* pixels);
+    static bool CopyIntoTopLevel(IDirect3DTexture8* texture, int32_t width, int32_t height, D3DFORMAT format,
+                                 const void* pixels);
     IDirect3DVertexBuffer8* NewVertexBufferOf(dxBufferColor8& buffer, UINT length);
     IDirect3DVertexBuffer8* NewVertexBuffer(DWORD fvf, UINT length, const void* data,
                                             std::shared_ptr<const BYTE[]> shared);

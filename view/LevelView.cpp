@@ -54,33 +54,23 @@ RoomColours ColoursFor(const SceneRoom& room, const LevelDrawOptions& options) {
     return options.roomLighting ? RoomColours::LitTinted : RoomColours::NeutralTinted;
 }
 
-// A room face as a lit polygon: a rectangle is drawn as a strip, so its
-// corners go in as 0, 1, 3, 2.
-template <class Polygon, std::size_t Corners>
-std::unique_ptr<dxPoligono> FacePolygon(const SceneFace& face, const SceneRoom& room, IDirect3DTexture8* page,
-                                        RoomColours colours, const std::array<int, Corners>& order) {
-    const int32_t flags = (face.doubleSided ? 0 : kPolygonCullCounterClockwise) |
-                          (face.alphaTested ? kPolygonAlphaTested : 0);
-    auto polygon = std::make_unique<Polygon>(flags);
-    float uv[Corners][2];
-    D3DCOLOR diffuse[Corners];
+// A room face as lit records: a rectangle is drawn as a strip, so its
+// corners go in as 0, 1, 3, 2. Without a page the texture coordinates stay 0,
+// as a lit polygon leaves them.
+template <std::size_t Corners>
+void FaceRecords(const SceneFace& face, const SceneRoom& room, bool textured, RoomColours colours,
+                 const std::array<int, Corners>& order, LitVertex (&records)[Corners]) {
     for (std::size_t record = 0; record < Corners; ++record) {
         const std::size_t corner = static_cast<std::size_t>(order[record]);
         const SceneVertex& vertex = room.vertices[face.vertices[corner]];
         const D3DXVECTOR3 p = DisplayPoint(vertex.position);
-        polygon->AddVertex(p.x, p.y, p.z);
-        uv[record][0] = static_cast<float>(face.texels[corner].x) / static_cast<float>(kPageSide);
-        uv[record][1] = static_cast<float>(face.texels[corner].y) / static_cast<float>(kPageSide);
-        diffuse[record] = VertexColour(vertex, colours);
+        LitVertex& out = records[record];
+        out = {p.x, p.y, p.z, VertexColour(vertex, colours), 0.0f, 0.0f};
+        if (textured) {
+            out.u = static_cast<float>(face.texels[corner].x) / static_cast<float>(kPageSide);
+            out.v = static_cast<float>(face.texels[corner].y) / static_cast<float>(kPageSide);
+        }
     }
-    polygon->SetColours(diffuse);
-    if constexpr (Corners == 4) {
-        polygon->SetTextureCoords(page, uv[0][0], uv[0][1], uv[1][0], uv[1][1], uv[2][0], uv[2][1], uv[3][0],
-                                  uv[3][1]);
-    } else {
-        polygon->SetTextureCoords(page, uv[0][0], uv[0][1], uv[1][0], uv[1][1], uv[2][0], uv[2][1]);
-    }
-    return polygon;
 }
 
 std::unique_ptr<dxBufferLuz> BuildRoomBuffer(dxDevice8& device, const SceneRoom& room, const trTextura* textures,
@@ -92,9 +82,17 @@ std::unique_ptr<dxBufferLuz> BuildRoomBuffer(dxDevice8& device, const SceneRoom&
     buffer->ReservePolygons(room.faces.size());
     for (const SceneFace& face : room.faces) {
         IDirect3DTexture8* page = FindPage(textures, face.page);
-        buffer->AddPolygon(face.cornerCount == 4
-                               ? FacePolygon<dxCuadradoLuz, 4>(face, room, page, colours, {0, 1, 3, 2})
-                               : FacePolygon<dxTrianguloLuz, 3>(face, room, page, colours, {0, 1, 2}));
+        const int32_t flags = (face.doubleSided ? 0 : kPolygonCullCounterClockwise) |
+                              (face.alphaTested ? kPolygonAlphaTested : 0);
+        if (face.cornerCount == 4) {
+            LitVertex records[4];
+            FaceRecords<4>(face, room, page != nullptr, colours, {0, 1, 3, 2}, records);
+            buffer->AddQuad(page, flags, records);
+        } else {
+            LitVertex records[3];
+            FaceRecords<3>(face, room, page != nullptr, colours, {0, 1, 2}, records);
+            buffer->AddTriangle(page, flags, records);
+        }
     }
     device.UploadLitBuffer(buffer.get());
     return buffer;

@@ -1,6 +1,7 @@
 #include "platform/d3d8/SoftTexture.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -75,11 +76,14 @@ HRESULT Texture::LockRect(UINT levelIndex, D3DLOCKED_RECT* locked, const RECT* r
     if (levelIndex >= levels.size() || locked == nullptr || levels[levelIndex].locked) {
         return D3DERR_INVALIDCALL;
     }
-    if (levelIndex == 0 && reader != nullptr) {
-        std::exchange(reader, nullptr)->FinishReading();
+    if (levelIndex == 0) {
+        StopReader();
     }
     Level& level = levels[levelIndex];
     try {
+        if (level.shared) {
+            TakeOwnTopLevel();
+        }
         level.Allocate(bytesPerPixel);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
@@ -114,9 +118,34 @@ HRESULT Texture::UnlockRect(UINT levelIndex) {
     return D3D_OK;
 }
 
+HRESULT Texture::ShareTopLevel(std::shared_ptr<const BYTE[]> bytes) {
+    Level& top = levels.front();
+    if (bytesPerPixel != 4 || bytes == nullptr || reinterpret_cast<uintptr_t>(bytes.get()) % 4 != 0 || top.locked) {
+        return D3DERR_INVALIDCALL;
+    }
+    StopReader();
+    top.shared = std::move(bytes);
+    std::vector<uint32_t>().swap(top.words);
+    return D3D_OK;
+}
+
+void Texture::TakeOwnTopLevel() {
+    Level& top = levels.front();
+    const auto* texels = reinterpret_cast<const uint32_t*>(top.shared.get());
+    top.words.assign(texels, texels + std::size_t{top.width} * top.height);
+    top.shared.reset();
+}
+
+void Texture::StopReader() {
+    if (reader != nullptr) {
+        std::exchange(reader, nullptr)->FinishReading();
+    }
+}
+
 TextureView Texture::View() const {
     const Level& top = levels.front();
-    const uint32_t* texels = bytesPerPixel == 4 ? top.words.data() : sampleCopy.data();
+    const uint32_t* ownTexels = top.shared ? reinterpret_cast<const uint32_t*>(top.shared.get()) : top.words.data();
+    const uint32_t* texels = bytesPerPixel == 4 ? ownTexels : sampleCopy.data();
     const bool hasAlpha = format == D3DFMT_A8R8G8B8 || format == D3DFMT_A1R5G5B5;
     return TextureView{texels, static_cast<int>(top.width), static_cast<int>(top.height), hasAlpha};
 }

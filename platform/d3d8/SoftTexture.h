@@ -3,8 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "platform/d3d8/SharedTexels.h"
 #include "platform/d3d8/SoftObject.h"
 #include "platform/d3d8/d3d8.h"
 
@@ -40,7 +42,7 @@ protected:
     ~TexelReader() = default;
 };
 
-class Texture final : public RefCounted<IDirect3DTexture8> {
+class Texture final : public RefCounted<IDirect3DTexture8>, public ISharedTexels {
 public:
     // levels 0 asks for the full chain. Fails with D3DERR_INVALIDCALL for a
     // size of 0 or above kMaxTextureSide, an unknown format or more levels
@@ -53,8 +55,10 @@ public:
     HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
     HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect(UINT level) override;
+    HRESULT ShareTopLevel(std::shared_ptr<const BYTE[]> bytes) override;
 
-    // Level 0 as the rasteriser reads it. 32-bit formats are read in place;
+    // Level 0 as the rasteriser reads it. 32-bit formats are read in place
+    // (from the shared texels, when level 0 shares a caller's);
     // a 16-bit level 0 (R5G6B5 or A1R5G5B5) is read from an A8R8G8B8 copy
     // made when it is unlocked.
     TextureView View() const;
@@ -70,6 +74,9 @@ private:
         UINT height = 0;
         std::vector<uint32_t> words;  // pixels, rows packed, padded to whole words
         bool locked = false;
+        // Level 0 only: the caller's texels it reads instead of words, until
+        // it is locked (ShareTopLevel).
+        std::shared_ptr<const BYTE[]> shared;
 
         BYTE* Bytes() { return reinterpret_cast<BYTE*>(words.data()); }
         // Zeroed pixels, once; throws std::bad_alloc when they cannot be had.
@@ -82,6 +89,10 @@ private:
 
     Texture(UINT width, UINT height, UINT levels, D3DFORMAT format);
     void RefreshSampleCopy();
+    // Shared texels become a copy of the texture's own.
+    void TakeOwnTopLevel();
+    // Tells the reader of level 0, if any, to finish before it changes.
+    void StopReader();
 
     D3DFORMAT format;
     UINT bytesPerPixel;

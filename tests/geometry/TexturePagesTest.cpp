@@ -3,9 +3,11 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "geometry/trTextura.h"
 #include "level/trLevel.h"
+#include "platform/d3d8/SoftTexture.h"
 #include "platform/d3d8/SoftwareAdapter.h"
 #include "render/dxDevice8.h"
 #include "render/dxMain.h"
@@ -207,6 +209,29 @@ TEST(TexturePages, TheSetReleasesEachOfItsPagesOnce) {
         EXPECT_EQ(softd3d::LiveObjectCount(), before + 3);
     }
     EXPECT_EQ(softd3d::LiveObjectCount(), before);
+}
+
+// The 32-bit pages of the software device read the level's tiles where they
+// are, and keep them as they were when the level lets go of its block.
+TEST(TexturePages, ThirtyTwoBitPagesReadTheTilesInPlaceAndOutliveTheLevelsBlock) {
+    SoftwareDevice gpu;
+    auto level = std::make_unique<trLevel>();
+    level->textiles32Size = 2 * kTile32;
+    FillTiles(level->textiles32, 2 * kTile32);
+    const std::vector<uint8_t> tiles(level->textiles32.bytes(), level->textiles32.bytes() + 2 * kTile32);
+    trTextura textures(level.get());
+    ASSERT_EQ(textures.CreatePages32(gpu.device.get()), 0);
+    for (int32_t i = 0; i < 2; ++i) {
+        const auto* page = dynamic_cast<const softd3d::Texture*>(textures.GetPage32(i));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(static_cast<const void*>(page->View().texels), level->textiles32.bytes() + i * size_t{kTile32})
+            << "page " << i << " is no copy";
+    }
+    FillTiles(level->textiles32, kTile32);  // a later load replaces the block
+    level.reset();
+    for (int32_t i = 0; i < 2; ++i) {
+        EXPECT_TRUE(PageHoldsTile(textures.GetPage32(i), tiles.data() + i * size_t{kTile32}, 4)) << "page " << i;
+    }
 }
 
 // The 16-bit set takes its page count from the 32-bit block: a level with

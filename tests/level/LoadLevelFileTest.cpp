@@ -226,8 +226,14 @@ TEST(LoadLevelFileTest, ShortInflatingChunkReportsTheBytesProduced) {
         LevelDescription description = SmallFullLevel();
         const std::vector<uint8_t> content = ChunkContent(description, chunk);
         description.chunks[chunk].declaredSize = static_cast<uint32_t>(content.size() + 1000);
+        const std::vector<uint8_t> image = WriteLevelFile(description);
+        {  // leftover heap where the chunk is likely taken: its spare tail must still read as zeros
+            OwnedBytes dirty;
+            dirty.Allocate(content.size() + 1000);
+            std::memset(dirty.bytes(), 0xAB, dirty.byteCount());
+        }
         trLevel level{};
-        ASSERT_EQ(LoadImageInto(level, WriteLevelFile(description)), 1);
+        ASSERT_EQ(LoadImageInto(level, image), 1);
         const OwnedBytes& array = level.*kChunkViews[chunk].array;
         EXPECT_EQ(level.*kChunkViews[chunk].size, content.size());
         ASSERT_EQ(array.byteCount(), content.size() + 1000);

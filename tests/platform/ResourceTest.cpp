@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/d3d8/SharedTexels.h"
 #include "platform/d3d8/SharedVertexBuffers.h"
+#include "platform/d3d8/SoftTexture.h"
 #include "platform/d3d8/SoftVertexBuffer.h"
 
 namespace softd3d::testing {
@@ -208,6 +210,63 @@ TEST_F(ResourceTest, VertexBufferOverSharedBytesIsRefusedAsCreationIs) {
         EXPECT_EQ(sharing->CreateVertexBufferOver(c.bytes, c.length, kTexturedFvf, &buffer), D3DERR_INVALIDCALL)
             << c.length;
         EXPECT_EQ(buffer, nullptr);
+    }
+}
+
+TEST_F(ResourceTest, TextureSharingTexelsReadsThemUntilLevelZeroIsLocked) {
+    constexpr UINT kSide = 4;
+    auto bytes = std::make_shared<BYTE[]>(kSide * kSide * 4);
+    std::fill(bytes.get(), bytes.get() + kSide * kSide * 4, BYTE{0x11});
+    IDirect3DTexture8* created = nullptr;
+    ASSERT_EQ(D3DXCreateTexture(device.Get(), kSide, kSide, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &created), D3D_OK);
+    RefPtr<IDirect3DTexture8> texture = RefPtr<IDirect3DTexture8>::Adopt(created);
+    auto* sharing = dynamic_cast<ISharedTexels*>(texture.Get());
+    ASSERT_NE(sharing, nullptr);
+    std::weak_ptr<BYTE[]> watch = bytes;
+    ASSERT_EQ(sharing->ShareTopLevel(bytes), D3D_OK);
+    const auto* ours = dynamic_cast<const Texture*>(texture.Get());
+    ASSERT_NE(ours, nullptr);
+    EXPECT_EQ(static_cast<const void*>(ours->View().texels), bytes.get()) << "read where they are, not copied";
+    bytes.reset();
+    EXPECT_FALSE(watch.expired()) << "kept alive by the texture";
+
+    // Writing through a lock changes the texture's own copy, never the bytes.
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    EXPECT_TRUE(watch.expired()) << "let go once copied";
+    auto* texels = static_cast<BYTE*>(locked.pBits);
+    EXPECT_EQ(texels[kSide * kSide * 4 - 1], 0x11);
+    texels[0] = 0x22;
+    ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+    EXPECT_EQ(ours->View().texels[0], 0x11111122u);
+}
+
+TEST_F(ResourceTest, TextureSharingTexelsIsRefusedWhereTheyCannotBeReadInPlace) {
+    auto bytes = std::make_shared<BYTE[]>(64);
+    struct Case {
+        const char* name;
+        D3DFORMAT format;
+        std::shared_ptr<const BYTE[]> texels;
+        bool locked;
+    };
+    const Case cases[] = {
+        {"16-bit format", D3DFMT_R5G6B5, bytes, false},
+        {"no texels", D3DFMT_A8R8G8B8, nullptr, false},
+        {"texels off a 4-byte boundary", D3DFMT_A8R8G8B8, std::shared_ptr<const BYTE[]>(bytes, bytes.get() + 1), false},
+        {"level 0 locked", D3DFMT_A8R8G8B8, bytes, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IDirect3DTexture8* created = nullptr;
+        ASSERT_EQ(D3DXCreateTexture(device.Get(), 2, 2, 1, 0, c.format, D3DPOOL_MANAGED, &created), D3D_OK);
+        RefPtr<IDirect3DTexture8> texture = RefPtr<IDirect3DTexture8>::Adopt(created);
+        D3DLOCKED_RECT locked{};
+        if (c.locked) {
+            ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        }
+        const TextureView before = dynamic_cast<const Texture*>(texture.Get())->View();
+        EXPECT_EQ(dynamic_cast<ISharedTexels*>(texture.Get())->ShareTopLevel(c.texels), D3DERR_INVALIDCALL);
+        EXPECT_EQ(dynamic_cast<const Texture*>(texture.Get())->View().texels, before.texels) << "nothing changed";
     }
 }
 

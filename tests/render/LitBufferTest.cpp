@@ -142,6 +142,42 @@ TEST_F(LitBuffer, BuildsOnlyWhatIsNewAndRefusesOtherKinds) {
     EXPECT_EQ(buffer.Build(), 9 * 24) << "rebuilt whole";
 }
 
+// Faces added after a build are merged into the list of that build: the
+// result is the list and batches of one build over every face, though the
+// earlier faces are no longer held apart from the list.
+TEST_F(LitBuffer, ABuildAfterMoreFacesEqualsOneBuildOfThemAll) {
+    dxBufferLuz whole;
+    AddMixedPolygons(whole);
+    ASSERT_EQ(whole.Build(), 21 * 24);
+
+    dxBufferLuz split;
+    ASSERT_EQ(split.AddPolygon(Tagged<dxCuadradoLuz>(kPolygonCullCounterClockwise, &pageA, 0)), D3D_OK);
+    ASSERT_EQ(split.AddPolygon(Tagged<dxTrianguloLuz>(kPolygonCullCounterClockwise, &pageB, 30)), D3D_OK);
+    ASSERT_EQ(split.Build(), 9 * 24);
+    split.ClearDirty();
+    const LitVertex* firstList = static_cast<const LitVertex*>(split.GetVertexData());
+    const std::vector<LitVertex> firstCopy(firstList, firstList + 9);
+    const std::shared_ptr<const BYTE[]> handedOut = split.ShareVertexData();
+    // Both batches grow, and a new one opens after them.
+    ASSERT_EQ(split.AddPolygon(Tagged<dxTrianguloLuz>(0, &pageA, 40)), D3D_OK);
+    ASSERT_EQ(split.AddPolygon(Tagged<dxCuadradoLuz>(kPolygonCullCounterClockwise, &pageA, 10)), D3D_OK);
+    ASSERT_EQ(split.AddPolygon(Tagged<dxTrianguloLuz>(kPolygonCullClockwise | kPolygonCullCounterClockwise, &pageA, 20)),
+              D3D_OK);
+    ASSERT_EQ(split.Build(), 21 * 24);
+
+    ASSERT_EQ(split.GetBatches().size(), whole.GetBatches().size());
+    for (size_t i = 0; i < whole.GetBatches().size(); ++i) {
+        const dxBufferLuz::Batch& a = split.GetBatches()[i];
+        const dxBufferLuz::Batch& b = whole.GetBatches()[i];
+        EXPECT_EQ(a.texture, b.texture) << "batch " << i;
+        EXPECT_EQ(a.flags, b.flags) << "batch " << i;
+        EXPECT_EQ(a.firstVertex, b.firstVertex) << "batch " << i;
+        EXPECT_EQ(a.triangleCount, b.triangleCount) << "batch " << i;
+    }
+    EXPECT_EQ(std::memcmp(split.GetVertexData(), whole.GetVertexData(), 21 * 24), 0);
+    EXPECT_EQ(std::memcmp(handedOut.get(), firstCopy.data(), 9 * 24), 0) << "the list handed out is kept as it was";
+}
+
 // The render device with a fake Direct3D device.
 class LitDraw : public LitBuffer {
 protected:

@@ -407,6 +407,15 @@ TEST_F(RenderDevice, CreateTextureCopiesWidthTimesHeightTimesPixelSize) {
         ASSERT_EQ(made.bytes.size(), c.bytes);
         EXPECT_EQ(made.bytes, pixels);
         EXPECT_EQ(made.references, 1);  // the caller's reference
+
+        // Pixels handed over shared are copied likewise by a device whose
+        // textures cannot share them.
+        auto shared = std::make_shared<BYTE[]>(c.bytes);
+        std::copy(pixels.begin(), pixels.end(), shared.get());
+        IDirect3DTexture8* copied = device->CreateTexture(256, 256, c.format, std::shared_ptr<const BYTE[]>(shared));
+        ASSERT_NE(copied, nullptr);
+        EXPECT_EQ(copied, d3d.textures.back().get());
+        EXPECT_EQ(d3d.textures.back()->bytes, pixels);
     }
 }
 
