@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "geometry/Axes.h"
 #include "geometry/FaceTexture.h"
@@ -17,6 +18,31 @@
 #include "view/RoomCulling.h"
 
 namespace {
+
+// Squared distance from the point to the box; 0 inside it.
+float SquaredDistance(const D3DXVECTOR3& point, const Bounds& box) {
+    const float dx = std::max({box.min.x - point.x, 0.0f, point.x - box.max.x});
+    const float dy = std::max({box.min.y - point.y, 0.0f, point.y - box.max.y});
+    const float dz = std::max({box.min.z - point.z, 0.0f, point.z - box.max.z});
+    return dx * dx + dy * dy + dz * dz;
+}
+
+// Puts the rooms nearest the eye first (by their boxes; rooms without
+// vertices last), keeping the order of rooms equally near. Drawn in that
+// order, a near room's pixels are in the depth buffer before the rooms
+// behind it are drawn, which then skip their hidden pixels unshaded.
+void NearestFirst(std::vector<uint32_t>& rooms, const LevelScene& scene, const D3DXVECTOR3& eye) {
+    std::vector<std::pair<float, uint32_t>> keyed;
+    keyed.reserve(rooms.size());
+    for (uint32_t room : rooms) {
+        const std::optional<Bounds3d>& bounds = scene.rooms[room].bounds;
+        keyed.emplace_back(bounds ? SquaredDistance(eye, DisplayBounds(*bounds)) : HUGE_VALF, room);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < rooms.size(); ++i) {
+        rooms[i] = keyed[i].second;
+    }
+}
 
 // The colours a room's buffer was built with. Only water rooms change them,
 // when the tint or the room light is switched.
@@ -155,6 +181,7 @@ LevelDrawList LevelView::Plan(const LevelCamera& camera, const LevelDrawOptions&
         } else {
             list.rooms = set;
         }
+        NearestFirst(list.rooms, scene, camera.eye);
     }
     if (meshes == nullptr) {
         return list;

@@ -60,7 +60,7 @@ struct MeshInstance {
 
 // What one frame draws, in drawing order.
 struct LevelDrawList {
-    std::vector<uint32_t> rooms;
+    std::vector<uint32_t> rooms;  // nearest the eye first (one room alone: that room)
     std::vector<MeshInstance> instances;
     std::optional<uint32_t> eyeRoom;  // the room the eye stands in, when culling by portals
 };

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/d3d8/Rasterizer.h"
+#include "platform/d3d8/RasterTypes.h"
 
 namespace softd3d {
 

@@ -496,7 +496,9 @@ bool Device::StageColour(bool& useTexture, ColourCombine& combine) const {
 
 void Device::TransformVertices(UINT first, UINT count) {
     const D3DMATRIX& m = WorldViewProjection();
-    clipVertices.resize(count);
+    if (clipVertices.size() < count) {
+        clipVertices.resize(count);  // only grown: a resize up fills the new part with zeros first
+    }
     const BYTE* source = stream->Data() + size_t{first} * streamStride;
     switch (vertexFormat) {
     case kFvfColoured:

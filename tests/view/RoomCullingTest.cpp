@@ -81,7 +81,9 @@ TEST(RoomCulling, RoomsAreSeenThroughPortalsOnly) {
     const LevelDrawList culled = viewed.view->Plan(camera, {});
     EXPECT_EQ(culled.rooms, (Rooms{0, 1, 4}));
     EXPECT_EQ(culled.eyeRoom, 0u);
-    EXPECT_EQ(viewed.view->Plan(camera, {.culling = false}).rooms, (Rooms{0, 1, 2, 3, 4}));
+    // Every room without culling, nearest the eye first: A, B, C beside
+    // B, then E and D beyond B.
+    EXPECT_EQ(viewed.view->Plan(camera, {.culling = false}).rooms, (Rooms{0, 1, 2, 4, 3}));
     const LevelFrameStats stats = viewed.Frame(camera);
     EXPECT_EQ(stats.rooms, 3u);
     EXPECT_EQ(stats.triangles, 3u * 4);
@@ -112,7 +114,7 @@ TEST(RoomCulling, PortalsLeadToTheRoomOfTheSetShown) {
     level.rooms[1].alternateRoom = 5;
     ViewedLevel viewed(level, 64, 64);
     EXPECT_EQ(viewed.view->Plan(InRoomA(), {}).rooms, (Rooms{0, 1, 4}));
-    EXPECT_EQ(viewed.view->Plan(InRoomA(), {.flippedRooms = true}).rooms, (Rooms{0, 4, 5}));
+    EXPECT_EQ(viewed.view->Plan(InRoomA(), {.flippedRooms = true}).rooms, (Rooms{0, 5, 4}));
 }
 
 // From outside every room the view frustum decides: a map over A's middle
@@ -122,7 +124,9 @@ TEST(RoomCulling, FromOutsideRoomsOutsideTheViewAreLeftOut) {
     const LevelDrawList list = viewed.view->Plan(MapOver(400, 400, 600), {});
     EXPECT_EQ(list.rooms, (Rooms{0}));
     EXPECT_FALSE(list.eyeRoom.has_value());
-    EXPECT_EQ(viewed.view->Plan(MapOver(1536, 512, 3000), {}).rooms, (Rooms{0, 1, 2, 3, 4}));
+    // Over B: B first, then A, C and E (as near as each other, in their
+    // order), then D.
+    EXPECT_EQ(viewed.view->Plan(MapOver(1536, 512, 3000), {}).rooms, (Rooms{1, 0, 2, 4, 3}));
 }
 
 // The seeded many-room level: nine rooms of 4096 on a grid with doorways
