@@ -1268,10 +1268,15 @@ struct Queue {
             break;
         }
         case Run::kWhole: {
+            // Placed whole: what SetUpTriangle does for a triangle that
+            // needs no clipping, without its checks again.
             const Run::QueuedWhole& whole = run.wholes[index];
+            CornerList corners;
+            corners.at = {whole.corners[0], whole.corners[1], whole.corners[2]};
+            corners.originalEdge[0] = corners.originalEdge[1] = corners.originalEdge[2] = true;
+            corners.count = 3;
             DrawRows sink{target, rowBegin, rowEnd};
-            SetUpTriangle(target.width, target.height, *whole.state, *whole.corners[0], *whole.corners[1],
-                          *whole.corners[2], sink);
+            SetUpPolygon(target.width, target.height, *whole.state, corners, sink);
             break;
         }
         default: {
