@@ -38,7 +38,8 @@ TEST(BandWorkers, HelpersTakeBandsWhileTheCallerIsBusy) {
     BandWorkers workers(2);
     std::atomic<int> onOtherThreads{0};
     const std::thread::id caller = std::this_thread::get_id();
-    // The first band keeps the caller until another thread has done one.
+    // A band the caller takes keeps it until another thread has done one.
+    // (A helper that wakes before the caller's first claim may take both.)
     workers.Run(2, [&](int) {
         if (std::this_thread::get_id() != caller) {
             onOtherThreads.fetch_add(1);
@@ -49,7 +50,7 @@ TEST(BandWorkers, HelpersTakeBandsWhileTheCallerIsBusy) {
             std::this_thread::yield();
         }
     });
-    EXPECT_EQ(onOtherThreads.load(), 1);
+    EXPECT_GE(onOtherThreads.load(), 1);
 }
 
 TEST(BandWorkers, EmptyRunsAndOutOfRangeThreadCountsAreHarmless) {
