@@ -1015,6 +1015,28 @@ Placement PlaceTriangle(int width, int height, const PreparedState& state, const
     return first <= last ? Placement::Whole : Placement::Hidden;
 }
 
+// SetUpFill with the state's lighting.
+[[gnu::always_inline]] inline bool SetUpFillFor(const PreparedState& state, const TriangleCorners& triangle, int height,
+                                                FillPiece& piece) {
+    return state.lit ? SetUpFill<true>(triangle, height, piece) : SetUpFill<false>(triangle, height, piece);
+}
+
+// Calls triangle(a, b, c) for triangles first up to end of the vertices,
+// a list or a strip; oddFirst: the strip's triangle first is an odd one of
+// its strip. Odd strip triangles are turned round so the strip faces one way.
+template <class Visit>
+void ForEachTriangle(const ClipVertex* v, uint32_t first, uint32_t end, bool strip, bool oddFirst, Visit&& triangle) {
+    for (uint32_t i = first; i < end; ++i) {
+        if (!strip) {
+            triangle(v[3 * i], v[3 * i + 1], v[3 * i + 2]);
+        } else if ((i % 2 != 0) == oddFirst) {
+            triangle(v[i], v[i + 1], v[i + 2]);
+        } else {
+            triangle(v[i + 1], v[i], v[i + 2]);
+        }
+    }
+}
+
 // Draws each piece into the rows from rowBegin up to rowEnd only.
 struct DrawRows {
     const FrameTarget& target;
@@ -1022,9 +1044,7 @@ struct DrawRows {
 
     void Fill(const PreparedState& state, const TriangleCorners& triangle) {
         FillPiece piece;
-        const bool covers = state.lit ? SetUpFill<true>(triangle, target.height, piece)
-                                      : SetUpFill<false>(triangle, target.height, piece);
-        if (covers) {
+        if (SetUpFillFor(state, triangle, target.height, piece)) {
             state.fillRows(target, state.paint, piece, rowBegin, rowEnd);
         }
     }
@@ -1153,9 +1173,7 @@ struct Queue {
         // Sink of the set-up.
         void Fill(const PreparedState& state, const TriangleCorners& triangle) {
             QueuedFill& fill = fills.emplace_back();
-            const bool covers = state.lit ? SetUpFill<true>(triangle, height, fill.piece)
-                                          : SetUpFill<false>(triangle, height, fill.piece);
-            if (!covers) {
+            if (!SetUpFillFor(state, triangle, height, fill.piece)) {
                 fills.pop_back();
                 return;
             }
@@ -1233,15 +1251,8 @@ struct Queue {
     void SetUpCommand(Run& run, const Command& command, uint32_t first, uint32_t end) {
         const ClipVertex* v = vertices.data() + command.firstVertex;
         const PreparedState& state = *command.state;
-        for (uint32_t i = first; i < end; ++i) {
-            if (!command.strip) {
-                run.Triangle(state, v[3 * i], v[3 * i + 1], v[3 * i + 2]);
-            } else if ((i % 2 != 0) == command.oddFirst) {
-                run.Triangle(state, v[i], v[i + 1], v[i + 2]);
-            } else {  // odd strip triangles are turned round so the strip faces one way
-                run.Triangle(state, v[i + 1], v[i], v[i + 2]);
-            }
-        }
+        ForEachTriangle(v, first, end, command.strip, command.oddFirst,
+                        [&](const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) { run.Triangle(state, a, b, c); });
     }
 
     void DrawBand(int band) {
@@ -1366,16 +1377,10 @@ public:
             return;
         }
         DrawNow sink{target};
-        for (uint32_t i = 0; i < count; ++i) {
-            if (!strip) {
-                SetUpTriangle(target.width, target.height, current, vertices[3 * i], vertices[3 * i + 1],
-                              vertices[3 * i + 2], sink);
-            } else if (i % 2 == 0) {
-                SetUpTriangle(target.width, target.height, current, vertices[i], vertices[i + 1], vertices[i + 2], sink);
-            } else {  // odd strip triangles are turned round so the strip faces one way
-                SetUpTriangle(target.width, target.height, current, vertices[i + 1], vertices[i], vertices[i + 2], sink);
-            }
-        }
+        ForEachTriangle(vertices, 0, count, strip, false,
+                        [&](const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
+                            SetUpTriangle(target.width, target.height, current, a, b, c, sink);
+                        });
     }
 
     void Clear(int left, int top, int right, int bottom, std::optional<uint32_t> colour,
