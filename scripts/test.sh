@@ -28,7 +28,10 @@ echo "== ThreadSanitizer: the software device drawing on several threads =="
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTR4_WERROR=ON \
   -DTR4_SANITIZE_THREAD=ON >/dev/null
 cmake --build "$root/build-tsan" --target tests_platform
-TSAN_OPTIONS=halt_on_error=1 "$root/build-tsan/tests/tests_platform" --gtest_filter='-HeapTuning.*' --gtest_brief=1
+# A thread that never wakes would hang the run: it fails after 20 minutes
+# instead (the tests take well under a minute).
+TSAN_OPTIONS=halt_on_error=1 timeout 1200 "$root/build-tsan/tests/tests_platform" \
+  --gtest_filter='-HeapTuning.*' --gtest_brief=1
 
 echo "== fuzz targets: corpora replayed, then a short run each =="
 "$root/scripts/build.sh" build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTR4_FUZZ=ON \

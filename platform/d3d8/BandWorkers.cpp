@@ -59,7 +59,7 @@ BandWorkers::~BandWorkers() {
 }
 
 bool BandWorkers::Claim(uint64_t& seen, int& band, bool fromEnd) {
-    while (Low(seen) < High(seen)) {
+    while ((seen & kStop) == 0 && Low(seen) < High(seen)) {
         const uint64_t claimed = fromEnd ? seen - (uint64_t{1} << kCountShift) : seen + 1;
         if (state.compare_exchange_weak(seen, claimed, std::memory_order_acq_rel, std::memory_order_acquire)) {
             band = fromEnd ? High(seen) - 1 : Low(seen);
@@ -82,13 +82,12 @@ void BandWorkers::Help() {
         int band = 0;
         if (Claim(seen, band, true)) {
             DoBand(band);
-            seen = state.load(std::memory_order_acquire);
-        } else {
-            if (!WatchFor(state, seen)) {
-                state.wait(seen, std::memory_order_acquire);
-            }
-            seen = state.load(std::memory_order_acquire);
+        } else if ((seen & kStop) == 0 && !WatchFor(state, seen)) {
+            // A failed claim may have brought in the stop itself: waiting
+            // for the word to change again would then never end.
+            state.wait(seen, std::memory_order_acquire);
         }
+        seen = state.load(std::memory_order_acquire);
     }
 }
 

@@ -45,8 +45,8 @@ public:
 private:
     void Help();
     // Claims the first band not yet claimed of the run that state
-    // describes, or the last one; false when the run has none left (state
-    // then holds what was last seen).
+    // describes, or the last one; false when the run has none left or the
+    // helpers are told to stop (state then holds what was last seen).
     bool Claim(uint64_t& state, int& band, bool fromEnd);
     void DoBand(int band);
 

@@ -53,6 +53,21 @@ TEST(BandWorkers, HelpersTakeBandsWhileTheCallerIsBusy) {
     EXPECT_GE(onOtherThreads.load(), 1);
 }
 
+TEST(BandWorkers, WorkersDestroyedRightAfterARunStopTheirHelpers) {
+    // A helper that wakes late can see a run whose bands the caller has all
+    // taken, and the stop that follows, in one failed claim. It must then
+    // stop rather than sleep for a change that never comes (the destructor
+    // would wait for it forever, and the test would time out).
+    for (int round = 0; round < 500; ++round) {
+        BandWorkers workers(2);
+        std::atomic<int> bands{0};
+        for (int run = 0; run < 4; ++run) {
+            workers.Run(64, [&bands](int) { bands.fetch_add(1, std::memory_order_relaxed); });
+        }
+        ASSERT_EQ(bands.load(), 4 * 64) << "round " << round;
+    }
+}
+
 TEST(BandWorkers, EmptyRunsAndOutOfRangeThreadCountsAreHarmless) {
     BandWorkers none(0);
     EXPECT_EQ(none.Threads(), 1);
