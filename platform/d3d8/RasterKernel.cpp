@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "platform/d3d8/BandWorkers.h"
@@ -1021,6 +1022,11 @@ Placement PlaceTriangle(int width, int height, const PreparedState& state, const
     return state.lit ? SetUpFill<true>(triangle, height, piece) : SetUpFill<false>(triangle, height, piece);
 }
 
+// Vertices of count triangles of a strip or a list.
+constexpr std::size_t VerticesOf(bool strip, uint32_t count) {
+    return strip ? std::size_t{count} + 2 : 3 * std::size_t{count};
+}
+
 // Calls triangle(a, b, c) for triangles first up to end of the vertices,
 // a list or a strip; oddFirst: the strip's triangle first is an odd one of
 // its strip. Odd strip triangles are turned round so the strip faces one way.
@@ -1088,18 +1094,22 @@ void FillRectangle(Value* buffer, int pitch, int left, int right, int top, int b
 // ------------------------------------------------------ frame rasteriser
 
 // On several threads a frame is drawn in two steps, each shared out by the
-// workers. The draws and clears are recorded in the order given, with a
-// copy of their vertices. At Finish (or when the record is full) the
-// triangles are cut into runs of about equal length, and each run is set
-// up by one thread into pieces filed under the bands of rows they touch.
+// workers. The draws and clears are recorded in the order given, each draw
+// with where its vertices are and its matrix. At Finish (or when the record
+// is full) the triangles are cut into runs of about equal length, and each
+// run is set up by one thread (its vertices transformed first) into pieces
+// filed under the bands of rows they touch.
 // Then each band is drawn by one thread: the pieces of the first run, then
 // of the second, and so on, so every pixel sees the same pieces in the same
 // order as on one thread.
 struct Queue {
     static constexpr int kBandRows = 16;
     // Vertices recorded before the record is drawn without waiting for
-    // Finish, so that a frame of any size takes bounded memory.
-    static constexpr std::size_t kMaxVertices = 3 * 16384;
+    // Finish, so that a frame of any size takes bounded memory (their
+    // transformed copies: 7 MiB at most). A whole overview of a large level
+    // fits in a record or two: each record drawn means a wait for both
+    // threads and one more pass over the frame's rows.
+    static constexpr std::size_t kMaxVertices = 3 * 65536;
     // Runs of set-up per thread: a few, so that a thread that finishes its
     // runs early (its triangles culled) takes another's.
     static constexpr int kRunsPerThread = 4;
@@ -1115,10 +1125,10 @@ struct Queue {
         const PreparedState* state;  // null: the clear at clearIndex
         uint32_t firstTriangle;      // index of its first triangle in the record
         uint32_t count;              // triangles (a clear counts as one)
-        uint32_t firstVertex;
         uint32_t clearIndex;
         bool strip;
-        bool oddFirst;  // a strip's first triangle is an odd one (turned round)
+        bool oddFirst;        // a strip's first triangle is an odd one (turned round)
+        VertexSource source;  // from the command's first vertex on
     };
 
     // What one run of the record set up: its pieces, and for each band the
@@ -1147,8 +1157,26 @@ struct Queue {
         std::vector<QueuedEdge> edges;
         std::vector<QueuedWhole> wholes;
         std::vector<std::vector<uint32_t>> bins;
+        // The run's vertices, transformed; the triangles placed whole point
+        // into them until the bands are drawn, so they are never moved.
+        std::unique_ptr<ClipVertex[]> vertices;
+        std::size_t vertexCapacity = 0;
+        std::size_t vertexCount = 0;
         int width = 0;
         int height = 0;
+
+        // Room for count vertices before any is taken.
+        void ReserveVertices(std::size_t count) {
+            if (count > vertexCapacity) {
+                vertices = std::make_unique_for_overwrite<ClipVertex[]>(count);
+                vertexCapacity = count;
+            }
+        }
+        ClipVertex* TakeVertices(std::size_t count) {
+            ClipVertex* taken = vertices.get() + vertexCount;
+            vertexCount += count;
+            return taken;
+        }
 
         void Bin(uint32_t reference, int64_t firstRow, int64_t lastRow) {
             for (int64_t band = firstRow / kBandRows; band <= lastRow / kBandRows; ++band) {
@@ -1188,6 +1216,7 @@ struct Queue {
             fills.clear();
             edges.clear();
             wholes.clear();
+            vertexCount = 0;
             for (std::vector<uint32_t>& bin : bins) {
                 bin.clear();
             }
@@ -1204,10 +1233,11 @@ struct Queue {
         }
     }
 
-    void AddTriangles(const PreparedState& state, const ClipVertex* from, uint32_t count, bool strip) {
+    void AddTriangles(const PreparedState& state, const VertexSource& source, uint32_t count, bool strip) {
         bool oddFirst = false;
+        std::size_t firstVertex = 0;  // of the next part
         while (count > 0) {
-            const std::size_t room = kMaxVertices - std::min(kMaxVertices, vertices.size());
+            const std::size_t room = kMaxVertices - std::min(kMaxVertices, recordedVertices);
             // Whole triangles that fit (a strip's run repeats its last two
             // vertices in the next part).
             const std::size_t fit = strip ? (room > 2 ? room - 2 : 0) : room / 3;
@@ -1216,42 +1246,63 @@ struct Queue {
                 continue;
             }
             const auto part = static_cast<uint32_t>(std::min<std::size_t>(count, fit));
-            const uint32_t partVertices = strip ? part + 2 : 3 * part;
-            commands.push_back({&state, triangleCount, part, static_cast<uint32_t>(vertices.size()), 0, strip, oddFirst});
-            vertices.insert(vertices.end(), from, from + partVertices);
+            VertexSource partSource = source;
+            partSource.data += firstVertex * source.stride;
+            commands.push_back({&state, triangleCount, part, 0, strip, oddFirst, partSource});
+            recordedVertices += VerticesOf(strip, part);
             triangleCount += part;
-            from += strip ? part : partVertices;
+            firstVertex += strip ? part : 3 * std::size_t{part};
             oddFirst = strip && ((part % 2 != 0) != oddFirst);
             count -= part;
         }
     }
 
     void AddClear(const QueuedClear& clear) {
-        commands.push_back({nullptr, triangleCount, 1, 0, static_cast<uint32_t>(clears.size()), false, false});
+        commands.push_back({nullptr, triangleCount, 1, static_cast<uint32_t>(clears.size()), false, false, {}});
         clears.push_back(clear);
         ++triangleCount;
     }
 
-    // Sets up the triangles of the record from first up to end into run.
-    void SetUp(Run& run, uint32_t first, uint32_t end) {
+    // Calls visit(command, from, to) for the commands' triangles from first
+    // up to end of the record: triangles from up to to of each command.
+    template <class Visit>
+    void ForEachPart(uint32_t first, uint32_t end, Visit&& visit) const {
         auto command = std::upper_bound(commands.begin(), commands.end(), first,
                                         [](uint32_t index, const Command& c) { return index < c.firstTriangle; });
         for (--command; first < end; ++command) {
             const uint32_t stop = std::min(end, command->firstTriangle + command->count);
-            if (command->state == nullptr) {
-                const QueuedClear& clear = clears[command->clearIndex];
-                run.Bin(Run::kClear | command->clearIndex, clear.top, clear.bottom - 1);
-            } else {
-                SetUpCommand(run, *command, first - command->firstTriangle, stop - command->firstTriangle);
-            }
+            visit(*command, first - command->firstTriangle, stop - command->firstTriangle);
             first = stop;
         }
     }
 
-    void SetUpCommand(Run& run, const Command& command, uint32_t first, uint32_t end) {
-        const ClipVertex* v = vertices.data() + command.firstVertex;
+    // Sets up the triangles of the record from first up to end into run.
+    void SetUp(Run& run, uint32_t first, uint32_t end) {
+        std::size_t vertexCount = 0;
+        ForEachPart(first, end, [&](const Command& command, uint32_t from, uint32_t to) {
+            vertexCount += command.state != nullptr ? VerticesOf(command.strip, to - from) : 0;
+        });
+        run.ReserveVertices(vertexCount);
+        ForEachPart(first, end, [&](const Command& command, uint32_t from, uint32_t to) {
+            if (command.state == nullptr) {
+                const QueuedClear& clear = clears[command.clearIndex];
+                run.Bin(Run::kClear | command.clearIndex, clear.top, clear.bottom - 1);
+            } else {
+                SetUpCommand(run, command, from, to);
+            }
+        });
+    }
+
+    // The command's triangles first up to end: their vertices transformed
+    // into the run's, then each triangle placed or set up.
+    static void SetUpCommand(Run& run, const Command& command, uint32_t first, uint32_t end) {
+        const std::size_t count = VerticesOf(command.strip, end - first);
+        ClipVertex* v = run.TakeVertices(count);
+        TransformVertices(command.source, command.strip ? first : 3 * first, static_cast<uint32_t>(count), v);
         const PreparedState& state = *command.state;
-        ForEachTriangle(v, first, end, command.strip, command.oddFirst,
+        // Strip triangles keep their turn: an odd one of the command stays odd.
+        const bool oddFirst = command.oddFirst != (first % 2 != 0);
+        ForEachTriangle(v, 0, end - first, command.strip, oddFirst,
                         [&](const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) { run.Triangle(state, a, b, c); });
     }
 
@@ -1319,7 +1370,7 @@ struct Queue {
         for (Run& run : runs) {
             run.Reset();
         }
-        vertices.clear();
+        recordedVertices = 0;
         commands.clear();
         clears.clear();
         triangleCount = 0;
@@ -1332,7 +1383,7 @@ struct Queue {
     FrameTarget target;
     int bands;
     std::deque<PreparedState> states;  // stable addresses for the commands
-    std::vector<ClipVertex> vertices;
+    std::size_t recordedVertices = 0;
     std::vector<Command> commands;
     std::vector<QueuedClear> clears;
     uint32_t triangleCount = 0;
@@ -1367,17 +1418,22 @@ public:
         }
     }
 
-    void Triangles(const ClipVertex* vertices, uint32_t count, Topology topology) override {
+    void Triangles(const VertexSource& source, uint32_t count, Topology topology) override {
         if (!usable || count == 0) {
             return;
         }
         const bool strip = topology == Topology::Strip;
         if (queue) {
-            queue->AddTriangles(queue->states.back(), vertices, count, strip);
+            queue->AddTriangles(queue->states.back(), source, count, strip);
             return;
         }
+        const std::size_t vertexCount = VerticesOf(strip, count);
+        if (vertices.size() < vertexCount) {
+            vertices.resize(vertexCount);  // only grown: a resize up fills the new part with zeros first
+        }
+        TransformVertices(source, 0, static_cast<uint32_t>(vertexCount), vertices.data());
         DrawNow sink{target};
-        ForEachTriangle(vertices, 0, count, strip, false,
+        ForEachTriangle(vertices.data(), 0, count, strip, false,
                         [&](const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
                             SetUpTriangle(target.width, target.height, current, a, b, c, sink);
                         });
@@ -1417,8 +1473,9 @@ public:
 private:
     FrameTarget target;
     bool usable;
-    PreparedState current;         // the state on one thread
-    std::unique_ptr<Queue> queue;  // null on one thread
+    PreparedState current;             // the state on one thread
+    std::vector<ClipVertex> vertices;  // a draw's vertices on one thread, reused
+    std::unique_ptr<Queue> queue;      // null on one thread
 };
 
 }  // namespace

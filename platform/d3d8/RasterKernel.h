@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/d3d8/RasterTypes.h"
+#include "platform/d3d8/VertexTransform.h"
 
 namespace softd3d {
 
@@ -17,7 +18,7 @@ public:
     virtual ~FrameKernel() = default;
     virtual int Threads() const = 0;
     virtual void SetState(const DrawState& state) = 0;
-    virtual void Triangles(const ClipVertex* vertices, uint32_t count, Topology topology) = 0;
+    virtual void Triangles(const VertexSource& source, uint32_t count, Topology topology) = 0;
     virtual void Clear(int left, int top, int right, int bottom, std::optional<uint32_t> colour,
                        std::optional<uint16_t> depth) = 0;
     virtual bool Pending() const = 0;

@@ -31,8 +31,8 @@ int FrameRasteriser::Threads() const { return frame->Threads(); }
 
 void FrameRasteriser::SetState(const DrawState& state) { frame->SetState(state); }
 
-void FrameRasteriser::Triangles(const ClipVertex* vertices, uint32_t count, Topology topology) {
-    frame->Triangles(vertices, count, topology);
+void FrameRasteriser::Triangles(const VertexSource& source, uint32_t count, Topology topology) {
+    frame->Triangles(source, count, topology);
 }
 
 void FrameRasteriser::Clear(int left, int top, int right, int bottom, std::optional<uint32_t> colour,

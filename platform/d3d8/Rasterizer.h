@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/d3d8/RasterTypes.h"
+#include "platform/d3d8/VertexTransform.h"
 
 namespace softd3d {
 
@@ -35,16 +36,17 @@ class FrameKernel;
 // The rasteriser of a device's frame, on one thread or more. On one thread
 // each triangle is drawn when it is given. On more, the triangles and
 // clears are recorded (their vertices copied) and drawn at Finish by all
-// the threads: first the triangles are set up (clipped, projected, culled,
-// their edges and attribute planes worked out), run by run, then the pixels
+// the threads: first the triangles are set up (their vertices transformed,
+// then clipped, projected, culled, their edges and attribute planes worked
+// out), run by run, then the pixels
 // are drawn band of rows by band of rows, each band by one thread in the
 // order the triangles and clears were given: every pixel comes out as on
 // one thread. A frame of many triangles is drawn in parts on the way, so
 // the record stays bounded.
 //
 // The target's buffers must outlive the rasteriser. Textures referred to by
-// a state must keep their texels unchanged until Finish. Used by one thread
-// at a time.
+// a state, and the vertices of a source, must stay unchanged until Finish.
+// Used by one thread at a time.
 class FrameRasteriser {
 public:
     // A kernel this processor cannot run draws with the baseline one.
@@ -57,9 +59,9 @@ public:
 
     // The state of the triangles that follow.
     void SetState(const DrawState& state);
-    // Triangles made of the vertices as the topology says: count triangles
-    // from 3 x count vertices (a list) or count + 2 (a strip).
-    void Triangles(const ClipVertex* vertices, uint32_t count, Topology topology);
+    // Triangles made of the source's vertices as the topology says: count
+    // triangles from 3 x count vertices (a list) or count + 2 (a strip).
+    void Triangles(const VertexSource& source, uint32_t count, Topology topology);
     // Fills columns [left, right) of rows [top, bottom) (kept within the
     // target) with the colour, the depth or both.
     void Clear(int left, int top, int right, int bottom, std::optional<uint32_t> colour, std::optional<uint16_t> depth);

@@ -54,42 +54,32 @@ bool IsColourArgument(DWORD value) {
     return value == D3DTA_DIFFUSE || value == D3DTA_CURRENT || value == D3DTA_TEXTURE;
 }
 
-// The vertices of one format through the matrix m, as row vectors: the
-// position, then the colour and the texture coordinates where the format
-// has them.
-template <DWORD kFormat>
-void Transform(const D3DMATRIX& m, const BYTE* source, UINT stride, UINT count, ClipVertex* out) {
-    constexpr bool kColour = (kFormat & D3DFVF_DIFFUSE) != 0;
-    constexpr bool kTexture = (kFormat & D3DFVF_TEX1) != 0;
-    constexpr size_t kSize = 12 + (kColour ? 4 : 0) + (kTexture ? 8 : 0);
-    for (UINT i = 0; i < count; ++i, source += stride) {
-        BYTE in[kSize];
-        std::memcpy(in, source, kSize);  // a fixed size: a few moves, not a call
-        float position[3];
-        std::memcpy(position, in, 12);
-        const float x = position[0], y = position[1], z = position[2];
-        ClipVertex& vertex = out[i];
-        vertex = ClipVertex{x * m._11 + y * m._21 + z * m._31 + m._41,
-                            x * m._12 + y * m._22 + z * m._32 + m._42,
-                            x * m._13 + y * m._23 + z * m._33 + m._43,
-                            x * m._14 + y * m._24 + z * m._34 + m._44,
-                            0.0f,
-                            0.0f,
-                            255.0f,
-                            255.0f,
-                            255.0f};
-        if constexpr (kColour) {
-            D3DCOLOR colour;
-            std::memcpy(&colour, in + 12, 4);
-            vertex.red = static_cast<float>((colour >> 16) & 0xFFu);
-            vertex.green = static_cast<float>((colour >> 8) & 0xFFu);
-            vertex.blue = static_cast<float>(colour & 0xFFu);
-        }
-        if constexpr (kTexture) {
-            std::memcpy(&vertex.u, in + kSize - 8, 4);
-            std::memcpy(&vertex.v, in + kSize - 4, 4);
-        }
+VertexLayout LayoutOf(DWORD fvf) {
+    return fvf == kFvfColoured ? VertexLayout::Coloured : fvf == kFvfTextured ? VertexLayout::Textured : VertexLayout::Lit;
+}
+
+// Keeps resource, and its bytes as they are, until the pixels that read
+// them are drawn: reader becomes its reader (after the one before finishes)
+// and holds a reference in inUse.
+template <class Resource, class Interface>
+void HoldForReading(PendingReader* reader, Resource* resource, std::vector<RefPtr<Interface>>& inUse) {
+    if ((!inUse.empty() && inUse.back().Get() == resource) || resource->Reader() == reader) {
+        return;  // held already
     }
+    if (PendingReader* other = resource->Reader()) {
+        other->FinishReading();  // a resource serves one device at a time
+    }
+    resource->SetReader(reader);
+    inUse.push_back(RefPtr<Interface>::Share(resource));
+}
+
+// Lets the resources go, their readers cleared.
+template <class Resource, class Interface>
+void LetGo(std::vector<RefPtr<Interface>>& inUse) {
+    for (const RefPtr<Interface>& held : inUse) {
+        static_cast<Resource*>(held.Get())->SetReader(nullptr);
+    }
+    inUse.clear();
 }
 
 }  // namespace
@@ -131,9 +121,8 @@ Device::Device(HWND window_, UINT width_, UINT height_, bool withDepth)
       raster(Target(), RasterThreadsForNewDevices(), RasterKernelForNewDevices()) {}
 
 Device::~Device() {
-    for (const RefPtr<IDirect3DTexture8>& held : texturesInUse) {
-        static_cast<Texture*>(held.Get())->SetReader(nullptr);
-    }
+    LetGo<Texture>(texturesInUse);
+    LetGo<VertexBuffer>(buffersInUse);
 }
 
 // ------------------------------------------------------------ frame buffer
@@ -421,7 +410,6 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT prim
     if (!StageColour(useTexture, state.combine)) {
         return D3DERR_INVALIDCALL;
     }
-    TransformVertices(startVertex, static_cast<UINT>(vertexCount));
     state.fill = fillMode == D3DFILL_WIREFRAME ? FillMode::Wireframe : FillMode::Solid;
     state.cull = cullMode == D3DCULL_CW    ? CullMode::Clockwise
                  : cullMode == D3DCULL_CCW ? CullMode::CounterClockwise
@@ -433,34 +421,26 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT prim
     // the texture; disabled, or selecting the diffuse colour, it is opaque.
     state.alphaTest = AlphaTest{alphaTestEnable != FALSE, alphaFunction, alphaReference & 0xFFu,
                                 alphaOp == D3DTOP_SELECTARG1 && alphaArg1 == D3DTA_TEXTURE};
-    if (state.texture.texels != nullptr) {
-        HoldTextureForDrawing();
+    if (raster.Threads() > 1) {  // drawn later: what the draw reads is kept as it is until then
+        HoldForReading(this, static_cast<VertexBuffer*>(streamHolder.Get()), buffersInUse);
+        if (state.texture.texels != nullptr) {
+            HoldForReading(this, static_cast<Texture*>(textureHolder.Get()), texturesInUse);
+        }
     }
     raster.SetState(state);
-    raster.Triangles(clipVertices.data(), primitiveCount, list ? Topology::List : Topology::Strip);
+    VertexSource source;
+    source.data = stream->Data() + size_t{startVertex} * streamStride;
+    source.stride = streamStride;
+    source.layout = LayoutOf(vertexFormat);
+    std::memcpy(source.matrix, WorldViewProjection().m, sizeof source.matrix);
+    raster.Triangles(source, primitiveCount, list ? Topology::List : Topology::Strip);
     return D3D_OK;
-}
-
-void Device::HoldTextureForDrawing() {
-    if (raster.Threads() == 1 || (!texturesInUse.empty() && texturesInUse.back().Get() == textureHolder.Get())) {
-        return;  // drawn at once, or held already
-    }
-    auto* held = static_cast<Texture*>(textureHolder.Get());
-    if (held->Reader() != this) {
-        if (TexelReader* other = held->Reader()) {
-            other->FinishReading();  // a texture serves one device at a time
-        }
-        held->SetReader(this);
-        texturesInUse.push_back(RefPtr<IDirect3DTexture8>::Share(held));
-    }
 }
 
 void Device::FinishReading() {
     raster.Finish();
-    for (const RefPtr<IDirect3DTexture8>& held : texturesInUse) {
-        static_cast<Texture*>(held.Get())->SetReader(nullptr);
-    }
-    texturesInUse.clear();
+    LetGo<Texture>(texturesInUse);
+    LetGo<VertexBuffer>(buffersInUse);
 }
 
 // A modulation reads its two arguments; a selection one; a disabled stage
@@ -492,25 +472,6 @@ bool Device::StageColour(bool& useTexture, ColourCombine& combine) const {
         combine = ColourCombine::Texel;
     }
     return true;
-}
-
-void Device::TransformVertices(UINT first, UINT count) {
-    const D3DMATRIX& m = WorldViewProjection();
-    if (clipVertices.size() < count) {
-        clipVertices.resize(count);  // only grown: a resize up fills the new part with zeros first
-    }
-    const BYTE* source = stream->Data() + size_t{first} * streamStride;
-    switch (vertexFormat) {
-    case kFvfColoured:
-        Transform<kFvfColoured>(m, source, streamStride, count, clipVertices.data());
-        break;
-    case kFvfTextured:
-        Transform<kFvfTextured>(m, source, streamStride, count, clipVertices.data());
-        break;
-    default:
-        Transform<kFvfLit>(m, source, streamStride, count, clipVertices.data());
-        break;
-    }
 }
 
 }  // namespace softd3d

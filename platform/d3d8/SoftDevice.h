@@ -11,8 +11,9 @@
 //
 // Drawing runs on the threads SetRasterThreads (or TR4_THREADS) gives the
 // device when it is made. On more than one, the pixels of draws and clears
-// are done by Present at the latest, and before a texture they read is
-// locked; the device holds a reference to each such texture until then.
+// are done by Present at the latest, and before a texture or vertex buffer
+// they read is locked; the device holds a reference to each such texture
+// and vertex buffer until then.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +41,7 @@ constexpr DWORD kFvfColoured = D3DFVF_XYZ | D3DFVF_DIFFUSE;
 constexpr DWORD kFvfTextured = D3DFVF_XYZ | D3DFVF_TEX1;
 constexpr DWORD kFvfLit = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
-class Device final : public RefCounted<IDirect3DDevice8>, public ISharedVertexBuffers, private TexelReader {
+class Device final : public RefCounted<IDirect3DDevice8>, public ISharedVertexBuffers, private PendingReader {
 public:
     // The back buffer takes the window's client size where the parameters
     // give 0 (a client side below 1 counts as 1). The window must outlive
@@ -81,14 +82,10 @@ private:
     enum TransformSlot { kWorld, kView, kProjection, kTransformSlots };
     static int SlotOf(D3DTRANSFORMSTATETYPE state);
     const D3DMATRIX& WorldViewProjection();
-    void TransformVertices(UINT first, UINT count);
     // How stage 0 colours the pixels of the next draw, or false when its
     // arguments cannot be combined.
     bool StageColour(bool& useTexture, ColourCombine& combine) const;
     FrameTarget Target();
-    // Keeps the bound texture, and its texels as they are, until the
-    // pixels that read it are drawn.
-    void HoldTextureForDrawing();
     // Draws every pixel still to be drawn and lets the textures go.
     void FinishReading() override;
 
@@ -122,8 +119,9 @@ private:
     const Texture* texture = nullptr;
     bool inScene = false;
 
-    std::vector<ClipVertex> clipVertices;  // reused by every draw
-    std::vector<RefPtr<IDirect3DTexture8>> texturesInUse;  // read by pixels still to be drawn
+    // Read by pixels still to be drawn.
+    std::vector<RefPtr<IDirect3DTexture8>> texturesInUse;
+    std::vector<RefPtr<IDirect3DVertexBuffer8>> buffersInUse;
     FrameRasteriser raster;                                 // after the buffers it draws into
 };
 

@@ -12,6 +12,36 @@ namespace softd3d {
 void NoteObjectCreated();
 void NoteObjectDestroyed();
 
+// Something that still reads a resource's bytes (a device with drawing not
+// yet done): told to finish reading before they change.
+class PendingReader {
+public:
+    virtual void FinishReading() = 0;
+
+protected:
+    ~PendingReader() = default;
+};
+
+// The reader of a resource to tell before its bytes change (null: none).
+// One at a time: a resource serves one device.
+class ReaderSlot {
+public:
+    void SetReader(PendingReader* reader_) { reader = reader_; }
+    PendingReader* Reader() const { return reader; }
+
+protected:
+    ~ReaderSlot() = default;
+    // Tells the reader, if any, to finish before the bytes change.
+    void StopReader() {
+        if (reader != nullptr) {
+            std::exchange(reader, nullptr)->FinishReading();
+        }
+    }
+
+private:
+    PendingReader* reader = nullptr;
+};
+
 // Implements AddRef/Release of Interface: a new object holds one reference
 // and destroys itself when the last one is released.
 template <class Interface>

@@ -136,12 +136,6 @@ void Texture::TakeOwnTopLevel() {
     top.shared.reset();
 }
 
-void Texture::StopReader() {
-    if (reader != nullptr) {
-        std::exchange(reader, nullptr)->FinishReading();
-    }
-}
-
 TextureView Texture::View() const {
     const Level& top = levels.front();
     const uint32_t* ownTexels = top.shared ? reinterpret_cast<const uint32_t*>(top.shared.get()) : top.words.data();

@@ -32,17 +32,8 @@ struct TextureView {
     bool hasAlpha = false;
 };
 
-// Something that still reads a texture's level 0 (a device with drawing
-// not yet done): told to finish reading before the texels change.
-class TexelReader {
-public:
-    virtual void FinishReading() = 0;
-
-protected:
-    ~TexelReader() = default;
-};
-
-class Texture final : public RefCounted<IDirect3DTexture8>, public ISharedTexels {
+// Its reader (ReaderSlot) is told to finish before level 0 changes.
+class Texture final : public RefCounted<IDirect3DTexture8>, public ISharedTexels, public ReaderSlot {
 public:
     // levels 0 asks for the full chain. Fails with D3DERR_INVALIDCALL for a
     // size of 0 or above kMaxTextureSide, an unknown format or more levels
@@ -62,11 +53,6 @@ public:
     // a 16-bit level 0 (R5G6B5 or A1R5G5B5) is read from an A8R8G8B8 copy
     // made when it is unlocked.
     TextureView View() const;
-
-    // The reader of level 0 to tell before it changes (null: none). One at
-    // a time: a texture serves one device.
-    void SetReader(TexelReader* reader) { this->reader = reader; }
-    TexelReader* Reader() const { return reader; }
 
 private:
     struct Level {
@@ -91,14 +77,11 @@ private:
     void RefreshSampleCopy();
     // Shared texels become a copy of the texture's own.
     void TakeOwnTopLevel();
-    // Tells the reader of level 0, if any, to finish before it changes.
-    void StopReader();
 
     D3DFORMAT format;
     UINT bytesPerPixel;
     std::vector<Level> levels;
     std::vector<uint32_t> sampleCopy;  // 16-bit formats only
-    TexelReader* reader = nullptr;
 };
 
 }  // namespace softd3d

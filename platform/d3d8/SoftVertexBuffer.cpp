@@ -49,6 +49,7 @@ HRESULT VertexBuffer::Lock(UINT offsetToLock, UINT sizeToLock, BYTE** locked, DW
     if (size == 0 || size > length - offsetToLock) {
         return D3DERR_INVALIDCALL;
     }
+    StopReader();  // before the bytes are written, or replaced by a copy
     if (shared) {
         try {
             TakeOwnCopy();

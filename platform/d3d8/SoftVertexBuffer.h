@@ -13,7 +13,8 @@ namespace softd3d {
 // Largest vertex buffer accepted (64 MiB); larger requests are refused.
 constexpr UINT kMaxVertexBufferBytes = 64u << 20;
 
-class VertexBuffer final : public RefCounted<IDirect3DVertexBuffer8> {
+// Its reader (ReaderSlot) is told to finish before the buffer is locked.
+class VertexBuffer final : public RefCounted<IDirect3DVertexBuffer8>, public ReaderSlot {
 public:
     // Fails with D3DERR_INVALIDCALL for length 0 or above kMaxVertexBufferBytes,
     // E_OUTOFMEMORY when the memory cannot be had. The bytes start as zero.

@@ -56,17 +56,31 @@ public:
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
     }
 
+    // Draws the vertices from a buffer of their own, released right after.
     template <class Vertex>
     void Draw(const std::vector<Vertex>& vertices, D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST) {
-        const UINT length = static_cast<UINT>(vertices.size() * sizeof(Vertex));
         IDirect3DVertexBuffer8* buffer = nullptr;
-        ASSERT_EQ(device->CreateVertexBuffer(length, 0, kFvfOf<Vertex>, D3DPOOL_DEFAULT, &buffer), D3D_OK);
+        ASSERT_EQ(device->CreateVertexBuffer(static_cast<UINT>(vertices.size() * sizeof(Vertex)), 0, kFvfOf<Vertex>,
+                                             D3DPOOL_DEFAULT, &buffer),
+                  D3D_OK);
         RefPtr<IDirect3DVertexBuffer8> held = RefPtr<IDirect3DVertexBuffer8>::Adopt(buffer);
+        Fill(buffer, vertices);
+        DrawFrom<Vertex>(buffer, type, static_cast<UINT>(vertices.size()));
+    }
+
+    // Writes the vertices into the buffer, through a lock.
+    template <class Vertex>
+    static void Fill(IDirect3DVertexBuffer8* buffer, const std::vector<Vertex>& vertices) {
+        const UINT length = static_cast<UINT>(vertices.size() * sizeof(Vertex));
         BYTE* data = nullptr;
         ASSERT_EQ(buffer->Lock(0, length, &data, 0), D3D_OK);
         std::memcpy(data, vertices.data(), length);
         buffer->Unlock();
-        const UINT count = static_cast<UINT>(type == D3DPT_TRIANGLELIST ? vertices.size() / 3 : vertices.size() - 2);
+    }
+
+    template <class Vertex>
+    void DrawFrom(IDirect3DVertexBuffer8* buffer, D3DPRIMITIVETYPE type, UINT vertexCount) {
+        const UINT count = type == D3DPT_TRIANGLELIST ? vertexCount / 3 : vertexCount - 2;
         ASSERT_EQ(device->SetStreamSource(0, buffer, sizeof(Vertex)), D3D_OK);
         ASSERT_EQ(device->SetVertexShader(kFvfOf<Vertex>), D3D_OK);
         ASSERT_EQ(device->BeginScene(), D3D_OK);
@@ -241,6 +255,23 @@ const Scene kScenes[] = {
          other.Reset();  // the device's reference is the last
          p.Draw(Scatter<TexturedVertex>(numbers, 150, 0.4f, 2, 20));
          p.device->SetTexture(0, nullptr);
+     }},
+    // The second draw's vertices are written over the first's in the same
+    // buffer: on several threads the first draw must still see its own.
+    {"vertex_buffer_rewritten_between_draws",
+     [](Painter& p) {
+         Numbers numbers(9);
+         const std::vector<LitVertex> first = Scatter<LitVertex>(numbers, 150, 0.4f, 2, 20);
+         const std::vector<LitVertex> second = Scatter<LitVertex>(numbers, 150, 0.4f, 2, 20);
+         IDirect3DVertexBuffer8* created = nullptr;
+         ASSERT_EQ(p.device->CreateVertexBuffer(static_cast<UINT>(first.size() * sizeof(LitVertex)), 0,
+                                                kFvfOf<LitVertex>, D3DPOOL_DEFAULT, &created),
+                   D3D_OK);
+         RefPtr<IDirect3DVertexBuffer8> buffer = RefPtr<IDirect3DVertexBuffer8>::Adopt(created);
+         Painter::Fill(buffer.Get(), first);
+         p.DrawFrom<LitVertex>(buffer.Get(), D3DPT_TRIANGLELIST, static_cast<UINT>(first.size()));
+         Painter::Fill(buffer.Get(), second);
+         p.DrawFrom<LitVertex>(buffer.Get(), D3DPT_TRIANGLELIST, static_cast<UINT>(second.size()));
      }},
     // Balls turned and placed by the world matrix, the way a mesh frame
     // is drawn: culled one way, the other, and not at all.
