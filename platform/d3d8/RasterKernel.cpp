@@ -1103,7 +1103,11 @@ void FillRectangle(Value* buffer, int pitch, int left, int right, int top, int b
 // of the second, and so on, so every pixel sees the same pieces in the same
 // order as on one thread.
 struct Queue {
-    static constexpr int kBandRows = 16;
+    // Rows of a band. A triangle is set up again in every band it touches:
+    // on the benchmark level, bands of 32 rows drew its overview and its
+    // rooms from inside faster than bands of 16 (fewer set-ups) and than
+    // bands of 64 (the rooms seen from inside shared less evenly).
+    static constexpr int kBandRows = 32;
     // Vertices recorded before the record is drawn without waiting for
     // Finish, so that a frame of any size takes bounded memory (their
     // transformed copies: 7 MiB at most). A whole overview of a large level
