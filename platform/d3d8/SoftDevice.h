@@ -86,7 +86,8 @@ private:
     // arguments cannot be combined.
     bool StageColour(bool& useTexture, ColourCombine& combine) const;
     FrameTarget Target();
-    // Draws every pixel still to be drawn and lets the textures go.
+    // Draws every pixel still to be drawn and lets the textures and vertex
+    // buffers go.
     void FinishReading() override;
 
     HWND window;
@@ -122,7 +123,7 @@ private:
     // Read by pixels still to be drawn.
     std::vector<RefPtr<IDirect3DTexture8>> texturesInUse;
     std::vector<RefPtr<IDirect3DVertexBuffer8>> buffersInUse;
-    FrameRasteriser raster;                                 // after the buffers it draws into
+    FrameRasteriser raster;  // after the buffers it draws into
 };
 
 }  // namespace softd3d
