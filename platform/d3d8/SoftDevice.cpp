@@ -30,17 +30,25 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
     return out;
 }
 
-UINT VertexSize(DWORD fvf) {
+// The layout of a vertex format a vertex shader handle may name; none for
+// any other.
+std::optional<VertexLayout> LayoutOf(DWORD fvf) {
     switch (fvf) {
     case kFvfColoured:
-        return 16;
+        return VertexLayout::Coloured;
     case kFvfTextured:
-        return 20;
+        return VertexLayout::Textured;
     case kFvfLit:
-        return 24;
+        return VertexLayout::Lit;
     default:
-        return 0;
+        return std::nullopt;
     }
+}
+
+// Bytes of a vertex of the format; 0 for a format not accepted.
+UINT VertexSize(DWORD fvf) {
+    const std::optional<VertexLayout> layout = LayoutOf(fvf);
+    return layout ? VertexBytes(*layout) : 0;
 }
 
 uint16_t DepthValue(float z) { return static_cast<uint16_t>(z * 65535.0f + 0.5f); }
@@ -52,10 +60,6 @@ bool IsColourOperation(DWORD value) {
 
 bool IsColourArgument(DWORD value) {
     return value == D3DTA_DIFFUSE || value == D3DTA_CURRENT || value == D3DTA_TEXTURE;
-}
-
-VertexLayout LayoutOf(DWORD fvf) {
-    return fvf == kFvfColoured ? VertexLayout::Coloured : fvf == kFvfTextured ? VertexLayout::Textured : VertexLayout::Lit;
 }
 
 // Keeps resource, and its bytes as they are, until the pixels that read
@@ -431,7 +435,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT prim
     VertexSource source;
     source.data = stream->Data() + size_t{startVertex} * streamStride;
     source.stride = streamStride;
-    source.layout = LayoutOf(vertexFormat);
+    source.layout = *LayoutOf(vertexFormat);  // accepted by SetVertexShader
     std::memcpy(source.matrix, WorldViewProjection().m, sizeof source.matrix);
     raster.Triangles(source, primitiveCount, list ? Topology::List : Topology::Strip);
     return D3D_OK;

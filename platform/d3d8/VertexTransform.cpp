@@ -6,9 +6,11 @@
 namespace softd3d {
 namespace {
 
-template <bool kColour, bool kTexture>
+template <VertexLayout kLayout>
 void Transform(const float (&m)[4][4], const uint8_t* source, uint32_t stride, uint32_t count, ClipVertex* out) {
-    constexpr std::size_t kSize = 12 + (kColour ? 4 : 0) + (kTexture ? 8 : 0);
+    constexpr bool kColour = kLayout != VertexLayout::Textured;
+    constexpr bool kTexture = kLayout != VertexLayout::Coloured;
+    constexpr std::size_t kSize = VertexBytes(kLayout);
     for (uint32_t i = 0; i < count; ++i, source += stride) {
         uint8_t in[kSize];
         std::memcpy(in, source, kSize);  // a fixed size: a few moves, not a call
@@ -41,29 +43,17 @@ void Transform(const float (&m)[4][4], const uint8_t* source, uint32_t stride, u
 
 }  // namespace
 
-uint32_t VertexBytes(VertexLayout layout) {
-    switch (layout) {
-    case VertexLayout::Coloured:
-        return 16;
-    case VertexLayout::Textured:
-        return 20;
-    case VertexLayout::Lit:
-        break;
-    }
-    return 24;
-}
-
 void TransformVertices(const VertexSource& source, uint32_t first, uint32_t count, ClipVertex* out) {
     const uint8_t* from = source.data + std::size_t{first} * source.stride;
     switch (source.layout) {
     case VertexLayout::Coloured:
-        Transform<true, false>(source.matrix, from, source.stride, count, out);
+        Transform<VertexLayout::Coloured>(source.matrix, from, source.stride, count, out);
         break;
     case VertexLayout::Textured:
-        Transform<false, true>(source.matrix, from, source.stride, count, out);
+        Transform<VertexLayout::Textured>(source.matrix, from, source.stride, count, out);
         break;
     case VertexLayout::Lit:
-        Transform<true, true>(source.matrix, from, source.stride, count, out);
+        Transform<VertexLayout::Lit>(source.matrix, from, source.stride, count, out);
         break;
     }
 }

@@ -15,7 +15,9 @@ namespace softd3d {
 enum class VertexLayout { Coloured, Textured, Lit };
 
 // Bytes of one vertex of the layout.
-uint32_t VertexBytes(VertexLayout layout);
+constexpr uint32_t VertexBytes(VertexLayout layout) {
+    return 12 + (layout != VertexLayout::Textured ? 4 : 0) + (layout != VertexLayout::Coloured ? 8 : 0);
+}
 
 // Vertices from data on, stride bytes apart (at least their size), to be
 // put through matrix (as row vectors: the world, view and projection
