@@ -8,8 +8,8 @@
 namespace softd3d {
 
 // The bounds of parts (part i has rows bounds[i] up to bounds[i + 1]) moved
-// halfway towards those that would have shared seconds (each part's time to
-// draw, taken as spread evenly over its rows) equally; every part keeps at
+// halfway towards those that would have shared seconds (the time each part
+// took, taken as spread evenly over its rows) equally; every part keeps at
 // least minRows rows. The bounds are returned unchanged when the times say
 // nothing (none positive, or one not finite) or do not fit the bounds, or
 // when the rows cannot give each part minRows.

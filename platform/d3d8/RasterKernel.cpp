@@ -18,8 +18,8 @@
 #include <memory>
 #include <utility>
 
-#include "platform/d3d8/BandWorkers.h"
 #include "platform/d3d8/PartBounds.h"
+#include "platform/d3d8/RecordFollowers.h"
 
 #ifndef TR4_RASTER_KERNEL
 #define TR4_RASTER_KERNEL baseline
@@ -1117,15 +1117,17 @@ void DrawSource(const PreparedState& state, const VertexSource& source, uint32_t
     }
 }
 
-// On several threads a frame is recorded and then drawn by all of them at
-// once, each thread drawing every draw and clear of the record in order,
-// but only into the rows of its part of the frame: every pixel sees the
-// same triangles in the same order as on one thread. Each thread
-// transforms and projects every triangle itself; a triangle is set up only
-// by the threads whose rows it covers. Nothing crosses from one core to
-// the other but the record, so neither waits for the other between steps.
-// The parts' heights follow the time each took to draw the last record, so
-// that they take about as long.
+// On several threads a frame is drawn by all of them, each drawing every
+// draw and clear in the order given, but only into the rows of its part of
+// the frame: every pixel sees the same triangles in the same order as on
+// one thread. The draws and clears are recorded, each draw with where its
+// vertices are and its matrix, and the helpers draw their parts of each as
+// soon as it is recorded; at Finish (or when the record is full) the
+// drawing thread draws its own part of the record and waits for the
+// helpers to finish theirs. Each thread transforms and projects every
+// triangle itself; a triangle is set up only by the threads whose rows it
+// covers. The parts' heights follow how long each part took after Finish
+// began, so that they end at about the same time.
 struct Queue {
     // Draws and clears recorded before the record is drawn without waiting
     // for Finish, so that a frame of any size takes bounded memory.
@@ -1141,56 +1143,59 @@ struct Queue {
     };
     // A recorded draw or clear.
     struct Command {
-        const PreparedState* state;  // null: the clear at clearIndex
+        const PreparedState* state;  // null: a clear
         uint32_t count;              // triangles
-        uint32_t clearIndex;
         bool strip;
+        QueuedClear clear;
         VertexSource source;
     };
-    // One thread's rows and what it needs of its own to draw them. Each part
-    // has cache lines of its own: the threads write their parts' times.
+    // The scratch of each part for its vertices, on cache lines of its own.
     struct alignas(64) Part {
         std::vector<ClipVertex> scratch;
-        double seconds = 0.0;  // to draw the last record
     };
 
-    Queue(const FrameTarget& target_, int threads) : target(target_), workers(threads) {
-        const int count = std::clamp(workers.Threads(), 1, std::max(1, target.height / kMinPartRows));
+    Queue(const FrameTarget& target_, int threads)
+        : target(target_),
+          followers(std::clamp(threads, 1, std::max(1, target_.height / kMinPartRows)),
+                    [this](int part, uint32_t item) { DrawItem(part, item); }) {
+        const int count = followers.Threads();
         parts.resize(static_cast<std::size_t>(count));
         for (int i = 0; i <= count; ++i) {
-            bounds.push_back(target.height * i / count);
+            bounds.push_back(int64_t{target.height} * i / count);
         }
+        // The helpers read the commands while more are added: they must
+        // never move.
+        commands.reserve(kMaxCommands);
+    }
+    ~Queue() {
+        // The helpers stop before the record they read goes.
+        followers.Drain(seconds);
     }
 
     void AddTriangles(const PreparedState& state, const VertexSource& source, uint32_t count, bool strip) {
-        Add({&state, count, 0, strip, source});
+        Add({&state, count, strip, {}, source});
     }
 
-    void AddClear(const QueuedClear& clear) {
-        Add({nullptr, 0, static_cast<uint32_t>(clears.size()), false, {}});
-        clears.push_back(clear);
-    }
+    void AddClear(const QueuedClear& clear) { Add({nullptr, 0, false, clear, {}}); }
 
     void Add(const Command& command) {
         if (commands.size() >= kMaxCommands) {
             DrawAll();
         }
         commands.push_back(command);
+        followers.Publish(static_cast<uint32_t>(commands.size()));
     }
 
-    // Draws the whole record into the rows of part index.
-    void DrawPart(int index) {
-        const auto startTime = std::chrono::steady_clock::now();
-        Part& part = parts[static_cast<std::size_t>(index)];
-        DrawRows sink{target, bounds[static_cast<std::size_t>(index)], bounds[static_cast<std::size_t>(index) + 1]};
-        for (const Command& command : commands) {
-            if (command.state != nullptr) {
-                DrawSource(*command.state, command.source, command.count, command.strip, part.scratch, sink);
-            } else {
-                DrawClear(clears[command.clearIndex], sink.rowBegin, sink.rowEnd);
-            }
+    // Draws command item of the record into the rows of part index.
+    void DrawItem(int index, uint32_t item) {
+        const auto i = static_cast<std::size_t>(index);
+        DrawRows sink{target, bounds[i], bounds[i + 1]};
+        const Command& command = commands[item];
+        if (command.state != nullptr) {
+            DrawSource(*command.state, command.source, command.count, command.strip, parts[i].scratch, sink);
+        } else {
+            DrawClear(command.clear, sink.rowBegin, sink.rowEnd);
         }
-        part.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime).count();
     }
 
     void DrawClear(const QueuedClear& clear, int64_t rowBegin, int64_t rowEnd) const {
@@ -1208,34 +1213,22 @@ struct Queue {
         if (commands.empty()) {
             return;
         }
-        workers.Run(static_cast<int>(parts.size()), [this](int index) { DrawPart(index); });
-        Rebalance();
+        followers.Drain(seconds);
+        bounds = BalancedBounds(bounds, seconds, kMinPartRows);
         commands.clear();
-        clears.clear();
         // The states the commands pointed to; the current one stays.
         while (states.size() > 1) {
             states.pop_front();
         }
     }
 
-    // Moves the parts' bounds halfway towards where the last record's
-    // times, spread evenly over each part's rows, would have shared the
-    // work equally.
-    void Rebalance() {
-        std::vector<double> seconds;
-        for (const Part& part : parts) {
-            seconds.push_back(part.seconds);
-        }
-        bounds = BalancedBounds(bounds, seconds, kMinPartRows);
-    }
-
     FrameTarget target;
     std::vector<int64_t> bounds;  // part i has rows bounds[i] up to bounds[i + 1]
     std::vector<Part> parts;
+    std::vector<double> seconds;  // each part's time after the last record's Finish began
     std::deque<PreparedState> states;  // stable addresses for the commands
     std::vector<Command> commands;
-    std::vector<QueuedClear> clears;
-    BandWorkers workers;
+    RecordFollowers followers;  // last: its helpers stop first
 };
 
 // The rasteriser of one frame: on one thread each triangle is drawn when
@@ -1249,7 +1242,7 @@ public:
         }
     }
 
-    int Threads() const override { return queue ? queue->workers.Threads() : 1; }
+    int Threads() const override { return queue ? queue->followers.Threads() : 1; }
 
     bool Pending() const override { return queue && !queue->commands.empty(); }
 

@@ -125,8 +125,8 @@ Device::Device(HWND window_, UINT width_, UINT height_, bool withDepth)
       raster(Target(), RasterThreadsForNewDevices(), RasterKernelForNewDevices()) {}
 
 Device::~Device() {
-    LetGo<Texture>(texturesInUse);
-    LetGo<VertexBuffer>(buffersInUse);
+    // The rasteriser's helpers may still be drawing what the device holds.
+    FinishReading();
 }
 
 // ------------------------------------------------------------ frame buffer
