@@ -32,9 +32,10 @@ void Relax() {
 #endif
 }
 
-// Waits until value differs from seen: watching for a while, then asleep.
+// Waits until value differs from seen: watching for a while, then asleep,
+// counted among sleepers (so that whoever changes value knows to wake it).
 template <class Value>
-void WaitForChange(const std::atomic<Value>& value, Value seen) {
+void WaitForChange(const std::atomic<Value>& value, Value seen, std::atomic<int>& sleepers) {
     const auto until = Clock::now() + kWatch;
     do {
         for (int i = 0; i < 64; ++i) {
@@ -44,7 +45,12 @@ void WaitForChange(const std::atomic<Value>& value, Value seen) {
             Relax();
         }
     } while (Clock::now() < until);
-    value.wait(seen, std::memory_order_acquire);
+    // Counted before the last look: a change made after it sees the count.
+    sleepers.fetch_add(1, std::memory_order_seq_cst);
+    if (value.load(std::memory_order_seq_cst) == seen) {
+        value.wait(seen, std::memory_order_acquire);
+    }
+    sleepers.fetch_sub(1, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -72,9 +78,16 @@ RecordFollowers::~RecordFollowers() {
 
 void RecordFollowers::Publish(uint32_t count) {
     const uint64_t current = word.load(std::memory_order_relaxed);
-    word.store((current & ~kCountMask) | count, std::memory_order_release);
-    if (!helpers.empty()) {
-        word.notify_all();
+    Change(word, (current & ~kCountMask) | count);
+}
+
+// Stores value into the word and wakes the helpers asleep on it. A wake is
+// a system call: it is made only when one sleeps.
+template <class Value>
+void RecordFollowers::Change(std::atomic<Value>& at, Value value) {
+    at.store(value, std::memory_order_seq_cst);
+    if (sleepers.load(std::memory_order_seq_cst) > 0) {
+        at.notify_all();
     }
 }
 
@@ -100,10 +113,12 @@ void RecordFollowers::Help(int part) {
             finishedAt[static_cast<std::size_t>(part)].store(Clock::now().time_since_epoch().count(),
                                                              std::memory_order_relaxed);
             reported = true;
-            helpersDone.fetch_add(1, std::memory_order_release);
-            helpersDone.notify_one();
+            helpersDone.fetch_add(1, std::memory_order_seq_cst);
+            if (sleepers.load(std::memory_order_seq_cst) > 0) {
+                helpersDone.notify_all();
+            }
         } else {
-            WaitForChange(word, seen);
+            WaitForChange(word, seen, sleepers);
         }
     }
 }
@@ -112,8 +127,7 @@ void RecordFollowers::Drain(std::vector<double>& seconds) {
     const Clock::time_point start = Clock::now();
     const uint64_t current = word.load(std::memory_order_relaxed);
     if (!helpers.empty()) {
-        word.store(current | kClosed, std::memory_order_release);
-        word.notify_all();
+        Change(word, current | kClosed);
     }
     for (uint32_t item = 0; item < Count(current); ++item) {
         work(0, item);
@@ -123,7 +137,7 @@ void RecordFollowers::Drain(std::vector<double>& seconds) {
     const int helperCount = static_cast<int>(helpers.size());
     for (int done = helpersDone.load(std::memory_order_acquire); done != helperCount;
          done = helpersDone.load(std::memory_order_acquire)) {
-        WaitForChange(helpersDone, done);
+        WaitForChange(helpersDone, done, sleepers);
     }
     for (std::size_t part = 1; part < seconds.size(); ++part) {
         const Clock::time_point finished{Clock::duration{finishedAt[part].load(std::memory_order_relaxed)}};
@@ -133,8 +147,7 @@ void RecordFollowers::Drain(std::vector<double>& seconds) {
     // before it is closed.
     helpersDone.store(0, std::memory_order_relaxed);
     const uint64_t next = ((Record(current) + 1) & kRecordMask) << kRecordShift;
-    word.store(next, std::memory_order_release);
-    word.notify_all();
+    Change(word, next);
 }
 
 }  // namespace softd3d

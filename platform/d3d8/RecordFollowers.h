@@ -46,6 +46,8 @@ public:
 
 private:
     void Help(int part);
+    template <class Value>
+    void Change(std::atomic<Value>& at, Value value);
 
     std::function<void(int, uint32_t)> work;
     std::vector<std::thread> helpers;
@@ -54,6 +56,7 @@ private:
     // the helpers (bit 63).
     std::atomic<uint64_t> word{0};
     std::atomic<int> helpersDone{0};
+    std::atomic<int> sleepers{0};  // threads asleep on word or helpersDone, or about to be
     // When each helper finished its part of the closed record, in steady
     // clock ticks.
     std::unique_ptr<std::atomic<int64_t>[]> finishedAt;
