@@ -1134,6 +1134,11 @@ struct Queue {
     static constexpr std::size_t kMaxCommands = 16384;
     // Fewest rows of a part.
     static constexpr int kMinPartRows = 16;
+    // Triangles recorded before the helpers are told of them (a clear
+    // counts as one). Telling them of every small draw made both cores
+    // trade the record's cache lines back and forth: a mesh drawn a
+    // triangle or two at a time was drawn slower on two threads than on one.
+    static constexpr uint32_t kPublishTriangles = 256;
 
     struct QueuedClear {
         int left, top, right, bottom;
@@ -1168,8 +1173,8 @@ struct Queue {
         commands.reserve(kMaxCommands);
     }
     ~Queue() {
-        // The helpers stop before the record they read goes.
-        followers.Drain(seconds);
+        // The helpers finish with the record before it goes.
+        DrawAll();
     }
 
     void AddTriangles(const PreparedState& state, const VertexSource& source, uint32_t count, bool strip) {
@@ -1183,7 +1188,11 @@ struct Queue {
             DrawAll();
         }
         commands.push_back(command);
-        followers.Publish(static_cast<uint32_t>(commands.size()));
+        unpublishedTriangles += std::max<uint32_t>(command.count, 1);
+        if (unpublishedTriangles >= kPublishTriangles) {
+            followers.Publish(static_cast<uint32_t>(commands.size()));
+            unpublishedTriangles = 0;
+        }
     }
 
     // Draws command item of the record into the rows of part index.
@@ -1213,6 +1222,8 @@ struct Queue {
         if (commands.empty()) {
             return;
         }
+        followers.Publish(static_cast<uint32_t>(commands.size()));
+        unpublishedTriangles = 0;
         followers.Drain(seconds);
         bounds = BalancedBounds(bounds, seconds, kMinPartRows);
         commands.clear();
@@ -1228,6 +1239,7 @@ struct Queue {
     std::vector<double> seconds;  // each part's time after the last record's Finish began
     std::deque<PreparedState> states;  // stable addresses for the commands
     std::vector<Command> commands;
+    uint32_t unpublishedTriangles = 0;
     RecordFollowers followers;  // last: its helpers stop first
 };
 

@@ -122,7 +122,7 @@ Device::Device(HWND window_, UINT width_, UINT height_, bool withDepth)
       depth(withDepth ? size_t{width_} * height_ : 0, 0xFFFF),
       transforms{kIdentity, kIdentity, kIdentity},
       combined(kIdentity),
-      raster(Target(), RasterThreadsForNewDevices(), RasterKernelForNewDevices()) {}
+      raster(Target(), RasterThreadsForNewDevices(width, height), RasterKernelForNewDevices()) {}
 
 Device::~Device() {
     // The rasteriser's helpers may still be drawing what the device holds.

@@ -42,14 +42,15 @@ void RefuseTextureFormat(D3DFORMAT format) { refusedTextureFormat = format; }
 
 void SetRasterThreads(int threads) { rasterThreads = std::clamp(threads, 0, kMaxRasterThreads); }
 
-int RasterThreadsForNewDevices() {
+int RasterThreadsForNewDevices(int width, int height) {
     if (const int chosen = rasterThreads.load(); chosen != 0) {
         return chosen;
     }
     if (const int fromEnvironment = ThreadsFromEnvironment(); fromEnvironment != 0) {
         return fromEnvironment;
     }
-    return std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+    const bool large = long{width} * long{height} >= kPixelsForTwoThreads;
+    return large && std::thread::hardware_concurrency() >= 2 ? 2 : 1;
 }
 
 void SetRasterKernel(RasterKernel kernel) { rasterKernel = kernel; }

@@ -20,7 +20,8 @@ void RefuseNthTexture(int n);
 
 // The number of threads devices made from now on draw on (limited to 1 to
 // 8); 0 (the start) takes it from the environment variable TR4_THREADS,
-// and without that uses two threads on a machine with two cores or more.
+// and without that uses two threads on a machine with two cores or more
+// for back buffers of kPixelsForTwoThreads or more, one for smaller ones.
 void SetRasterThreads(int threads);
 
 // The build of the rasteriser devices made from now on draw with (the
@@ -39,8 +40,15 @@ bool TextureFormatAvailable(D3DFORMAT format);
 // asked to refuse.
 bool TakeTextureRefusal();
 
-// The threads a new device draws on (see SetRasterThreads).
-int RasterThreadsForNewDevices();
+// Smallest back buffer a device draws on two threads unless told otherwise.
+// Each thread transforms and projects every triangle: on a smaller buffer
+// its share of the pixels does not pay for that (the 337 x 377 mesh frame
+// drew 0.78 times as fast on two threads as on one; 1280 x 720, 1.09 times).
+constexpr long kPixelsForTwoThreads = 250000;
+
+// The threads a new device with a back buffer of width x height draws on
+// (see SetRasterThreads).
+int RasterThreadsForNewDevices(int width, int height);
 // The rasteriser build a new device draws with (see SetRasterKernel).
 RasterKernel RasterKernelForNewDevices();
 

@@ -467,17 +467,20 @@ INSTANTIATE_TEST_SUITE_P(Scenes, RasterThreads, ::testing::ValuesIn(kScenes),
                          [](const ::testing::TestParamInfo<Scene>& info) { return std::string(info.param.name); });
 
 // The thread count comes from SetRasterThreads, else from TR4_THREADS (a
-// whole number from 1 to 8), else two where the machine has two cores.
+// whole number from 1 to 8), else two where the machine has two cores and
+// the back buffer is large enough to pay for them.
 TEST_F(LiveObjectTest, RasterThreadsComeFromTheAdapterSettingOrTheEnvironment) {
     RefPtr<IDirect3D8> direct3D = RefPtr<IDirect3D8>::Adopt(Direct3DCreate8(D3D_SDK_VERSION));
     const int machine = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
     struct Case {
         int set;
         const char* environment;  // null: unset
+        int width, height;
         int threads;
     };
-    const Case cases[] = {{0, nullptr, machine}, {0, "1", 1}, {0, "3", 3}, {0, "0", machine}, {0, "two", machine},
-                          {0, "12", machine},   {1, "2", 1},  {2, "1", 2}};
+    const Case cases[] = {{0, nullptr, 640, 400, machine}, {0, nullptr, 337, 377, 1}, {0, "1", 640, 400, 1},
+                          {0, "3", 64, 64, 3},             {0, "0", 640, 400, machine}, {0, "two", 640, 400, machine},
+                          {0, "12", 64, 64, 1},            {1, "2", 640, 400, 1},       {2, "1", 64, 64, 2}};
     const char* saved = std::getenv("TR4_THREADS");
     const std::string savedValue = saved != nullptr ? saved : "";
     for (const Case& c : cases) {
@@ -487,7 +490,7 @@ TEST_F(LiveObjectTest, RasterThreadsComeFromTheAdapterSettingOrTheEnvironment) {
             unsetenv("TR4_THREADS");
         }
         SetRasterThreads(c.set);
-        MemoryWindow window(64, 64);
+        MemoryWindow window(c.width, c.height);
         D3DPRESENT_PARAMETERS parameters = WindowedParameters();
         IDirect3DDevice8* created = nullptr;
         ASSERT_EQ(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &window,
@@ -495,7 +498,8 @@ TEST_F(LiveObjectTest, RasterThreadsComeFromTheAdapterSettingOrTheEnvironment) {
                   D3D_OK);
         RefPtr<IDirect3DDevice8> device = RefPtr<IDirect3DDevice8>::Adopt(created);
         EXPECT_EQ(dynamic_cast<Device*>(device.Get())->RasterThreads(), c.threads)
-            << "set " << c.set << ", TR4_THREADS " << (c.environment != nullptr ? c.environment : "unset");
+            << "set " << c.set << ", TR4_THREADS " << (c.environment != nullptr ? c.environment : "unset") << ", "
+            << c.width << " x " << c.height;
     }
     SetRasterThreads(0);
     if (saved != nullptr) {
