@@ -1117,6 +1117,38 @@ void DrawSource(const PreparedState& state, const VertexSource& source, uint32_t
     }
 }
 
+// Narrows first to last to the rows of a target height rows high that the
+// source's box may cover: a little more than its corners' rows on screen,
+// so that no rounding of the vertices' own arithmetic can leave them. Left
+// as they are when a corner is not in front of the eye: the projection of
+// the box is then no bound of what it holds.
+void BoxRows(const VertexSource& source, int height, int64_t& first, int64_t& last) {
+    // Rows added above and below: far more than the float rounding of a
+    // vertex inside the guard band can move it.
+    constexpr double kMarginRows = 2.0;
+    const auto& m = source.matrix;
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    for (int corner = 0; corner < 8; ++corner) {
+        const double x = (corner & 1) != 0 ? source.high[0] : source.low[0];
+        const double y = (corner & 2) != 0 ? source.high[1] : source.low[1];
+        const double z = (corner & 4) != 0 ? source.high[2] : source.low[2];
+        const double clipY = x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1];
+        const double clipW = x * m[0][3] + y * m[1][3] + z * m[2][3] + m[3][3];
+        if (!(clipW >= kMinW)) {
+            return;
+        }
+        const double row = (1.0 - clipY / clipW) * 0.5 * height;
+        low = std::min(low, row);
+        high = std::max(high, row);
+    }
+    if (!(low >= -1e9 && high <= 1e9)) {
+        return;
+    }
+    first = static_cast<int64_t>(std::floor(low - kMarginRows));
+    last = static_cast<int64_t>(std::ceil(high + kMarginRows));
+}
+
 // On several threads a frame is drawn by all of them, each drawing every
 // draw and clear in the order given, but only into the rows of its part of
 // the frame: every pixel sees the same triangles in the same order as on
@@ -1153,6 +1185,9 @@ struct Queue {
         bool strip;
         QueuedClear clear;
         VertexSource source;
+        // Rows the draw may cover, at most.
+        int64_t firstRow = std::numeric_limits<int64_t>::min();
+        int64_t lastRow = std::numeric_limits<int64_t>::max();
     };
     // The scratch of each part for its vertices, on cache lines of its own.
     struct alignas(64) Part {
@@ -1178,7 +1213,11 @@ struct Queue {
     }
 
     void AddTriangles(const PreparedState& state, const VertexSource& source, uint32_t count, bool strip) {
-        Add({&state, count, strip, {}, source});
+        Command command{&state, count, strip, {}, source};
+        if (source.bounded) {
+            BoxRows(source, target.height, command.firstRow, command.lastRow);
+        }
+        Add(command);
     }
 
     void AddClear(const QueuedClear& clear) { Add({nullptr, 0, false, clear, {}}); }
@@ -1200,6 +1239,9 @@ struct Queue {
         const auto i = static_cast<std::size_t>(index);
         DrawRows sink{target, bounds[i], bounds[i + 1]};
         const Command& command = commands[item];
+        if (command.lastRow < sink.rowBegin || command.firstRow >= sink.rowEnd) {
+            return;
+        }
         if (command.state != nullptr) {
             DrawSource(*command.state, command.source, command.count, command.strip, parts[i].scratch, sink);
         } else {

@@ -302,6 +302,29 @@ const Scene kScenes[] = {
          p.device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
          p.device->SetTexture(0, nullptr);
      }},
+    // Small draws, each from a buffer of its own, on every other row and
+    // through the perspective: a thread skips a draw whose buffer's box
+    // misses its rows, so some lie on the rows where the threads' parts
+    // meet, some cross the near plane and some reach behind the eye, where
+    // the box bounds nothing on screen.
+    {"small_draws_of_their_own_on_every_other_row",
+     [](Painter& p) {
+         Numbers numbers(11);
+         const float aspect = float(kWidth) / kHeight;
+         for (int row = 0; row < kHeight; row += 2) {
+             const bool behind = row % 20 == 0;
+             std::vector<LitVertex> vertices;
+             const float centreX = numbers.Between(-0.9f, 0.9f);
+             const float centreY = 1.0f - 2.0f * (static_cast<float>(row) + numbers.Between(-1, 1)) / kHeight;
+             for (int corner = 0; corner < 3; ++corner) {
+                 const float z = behind && corner == 0 ? numbers.Between(-3, -0.5f) : numbers.Between(0.6f, 12);
+                 const float x = (centreX + numbers.Between(-0.4f, 0.4f)) * z * aspect;
+                 const float y = (centreY + numbers.Between(-0.06f, 0.06f)) * z;
+                 vertices.push_back({x, y, z, numbers.Colour(), numbers.Between(-2, 2), numbers.Between(-2, 2)});
+             }
+             p.Draw(vertices);
+         }
+     }},
     // Edges and corners on the rows where one band of rows ends and the
     // next begins, horizontal edges through pixel centres there, and
     // slivers as tall as the frame that cross every band.
