@@ -370,8 +370,8 @@ const Scene kScenes[] = {
          p.Draw(vertices);
          p.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
      }},
-    // Three small triangles over every pixel centre, at random depths: more
-    // pieces than the queue holds, so the frame is drawn in two parts.
+    // Three small triangles over every pixel centre, at random depths, in
+    // one draw: its vertices are transformed a chunk at a time.
     {"more_triangles_than_one_queue_holds",
      [](Painter& p) {
          Numbers numbers(7);
@@ -394,9 +394,8 @@ const Scene kScenes[] = {
          p.Draw(vertices);
          p.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
      }},
-    // A strip longer than one record, culled: after a one-triangle draw, so
-    // that the strip is cut after an odd triangle and its next part must
-    // start turned round.
+    // A strip of many chunks of triangles, culled, after a one-triangle
+    // draw: each chunk must keep its triangles' turns.
     {"culled_strip_longer_than_one_record",
      [](Painter& p) {
          Numbers numbers(10);
@@ -416,6 +415,38 @@ const Scene kScenes[] = {
          }
          p.Draw(strip, D3DPT_TRIANGLESTRIP);
          p.device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+         p.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+     }},
+    // More draws than one record holds, each a triangle of one buffer: the
+    // record is drawn and begun again in the middle of the frame.
+    {"more_draws_than_one_record_holds",
+     [](Painter& p) {
+         Numbers numbers(12);
+         UseIdentityTransforms(p);
+         p.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+         constexpr UINT kTriangles = 17000;
+         std::vector<LitVertex> vertices;
+         for (UINT t = 0; t < kTriangles; ++t) {
+             const float x = numbers.Between(0, kWidth - 6.0f), y = numbers.Between(0, kHeight - 6.0f);
+             const float z = numbers.Between(0.1f, 0.9f);
+             const D3DCOLOR colour = numbers.Colour();
+             vertices.insert(vertices.end(), {AtPixel(x, y, z, colour), AtPixel(x + 6.0f, y + 1.0f, z, colour),
+                                              AtPixel(x + 2.0f, y + 6.0f, z, colour)});
+         }
+         IDirect3DVertexBuffer8* buffer = nullptr;
+         ASSERT_EQ(p.device->CreateVertexBuffer(static_cast<UINT>(vertices.size() * sizeof(LitVertex)), 0,
+                                                kFvfOf<LitVertex>, D3DPOOL_DEFAULT, &buffer),
+                   D3D_OK);
+         RefPtr<IDirect3DVertexBuffer8> held = RefPtr<IDirect3DVertexBuffer8>::Adopt(buffer);
+         Painter::Fill(buffer, vertices);
+         ASSERT_EQ(p.device->SetStreamSource(0, buffer, sizeof(LitVertex)), D3D_OK);
+         ASSERT_EQ(p.device->SetVertexShader(kFvfOf<LitVertex>), D3D_OK);
+         ASSERT_EQ(p.device->BeginScene(), D3D_OK);
+         for (UINT t = 0; t < kTriangles; ++t) {
+             ASSERT_EQ(p.device->DrawPrimitive(D3DPT_TRIANGLELIST, 3 * t, 1), D3D_OK);
+         }
+         ASSERT_EQ(p.device->EndScene(), D3D_OK);
+         p.device->SetStreamSource(0, nullptr, 0);
          p.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
      }},
 };
