@@ -23,13 +23,14 @@ public:
     }
 
     // Copies the frame; a frame without pixels or with a side below 1 leaves
-    // an empty frame (and still counts as presented).
+    // an empty frame (and still counts as presented). A frame of the last
+    // one's size is copied over it, with no fill first.
     void PresentFrame(const uint32_t* pixels, int width, int height, int pitchInPixels) override {
         ++presentCount_;
-        frame_.clear();
         frameWidth_ = 0;
         frameHeight_ = 0;
         if (pixels == nullptr || width < 1 || height < 1 || pitchInPixels < width) {
+            frame_.clear();
             return;
         }
         frame_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
