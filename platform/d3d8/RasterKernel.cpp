@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -18,8 +17,7 @@
 #include <memory>
 #include <utility>
 
-#include "platform/d3d8/PartBounds.h"
-#include "platform/d3d8/RecordFollowers.h"
+#include "platform/d3d8/BandWorkers.h"
 
 #ifndef TR4_RASTER_KERNEL
 #define TR4_RASTER_KERNEL baseline
@@ -890,40 +888,11 @@ PreparedState Prepare(const DrawState& state, bool depth) {
     return prepared;
 }
 
-// Whether a filled polygon may cover a pixel centre of the rows from
-// rowBegin up to rowEnd of a target of width by height: false only when
-// its corners, placed as the set-up places them, lie wholly above or below
-// them, so that a thread skips the set-up of triangles outside its rows.
-bool RowsMeet(const CornerList& polygon, int width, int height, int64_t rowBegin, int64_t rowEnd) {
-    const Viewport viewport{width * 0.5f, height * 0.5f};
-    int64_t low = std::numeric_limits<int64_t>::max();
-    int64_t high = std::numeric_limits<int64_t>::min();
-    for (int i = 0; i < polygon.count; ++i) {
-        if (!(polygon.at[i]->w > 0.0f)) {
-            return true;  // left to the set-up, which draws none of it
-        }
-        int64_t fx = 0;
-        int64_t fy = 0;
-        SubpixelPosition(*polygon.at[i], 1.0f / polygon.at[i]->w, viewport, fx, fy);
-        low = std::min(low, fy);
-        high = std::max(high, fy);
-    }
-    int64_t first = 0;
-    int64_t last = 0;
-    RowsWithin(low, high, height, first, last);
-    return std::max(first, rowBegin) <= std::min(last, rowEnd - 1);
-}
-
 // Projects, culls and cuts into pieces a clipped polygon: the fan of
 // triangles of a filled one (each set up by the sink), or the original edges
 // of a wireframe one.
 template <class Sink>
 void SetUpPolygon(int width, int height, const PreparedState& state, const CornerList& polygon, Sink& sink) {
-    if constexpr (Sink::kWindowed) {
-        if (state.fill != FillMode::Wireframe && !RowsMeet(polygon, width, height, sink.rowBegin, sink.rowEnd)) {
-            return;
-        }
-    }
     const TextureView& texture = state.paint.texture;
     const TextureShift shift = state.sampling != Sampling::White ? ShiftFor(polygon) : TextureShift{};
     const Viewport viewport{width * 0.5f, height * 0.5f};
@@ -1013,6 +982,40 @@ void SetUpTriangle(int width, int height, const PreparedState& state, const Clip
     }
 }
 
+// What the set-up of a triangle would come to, found cheaply: nothing
+// drawn; a triangle that needs clipping or is drawn as edges; or one
+// filled whole, in rows first to last at most.
+enum class Placement { Hidden, Clipped, Whole };
+
+// The checks of SetUpTriangle and SetUpPolygon, in the same arithmetic, up
+// to the rows a triangle that needs no clipping may cover.
+Placement PlaceTriangle(int width, int height, const PreparedState& state, const ClipVertex& a, const ClipVertex& b,
+                        const ClipVertex& c, int64_t& first, int64_t& last) {
+    if (state.drawsNothing || !IsFinite(a) || !IsFinite(b) || !IsFinite(c)) {
+        return Placement::Hidden;
+    }
+    const unsigned outsideA = ViewOutcode(a), outsideB = ViewOutcode(b), outsideC = ViewOutcode(c);
+    if ((outsideA & outsideB & outsideC) != 0) {
+        return Placement::Hidden;
+    }
+    const bool inView = (outsideA | outsideB | outsideC) == 0 && a.w >= kMinW && b.w >= kMinW && c.w >= kMinW;
+    if ((!inView && (ClipOutcode(a) | ClipOutcode(b) | ClipOutcode(c)) != 0) || state.fill == FillMode::Wireframe) {
+        return Placement::Clipped;
+    }
+    const Viewport viewport{width * 0.5f, height * 0.5f};
+    std::array<int64_t, 3> fx, fy;
+    const std::array<const ClipVertex*, 3> corners = {&a, &b, &c};
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        SubpixelPosition(*corners[i], 1.0f / corners[i]->w, viewport, fx[i], fy[i]);
+    }
+    const int64_t area = (fx[0] * fy[1] - fx[1] * fy[0]) + (fx[1] * fy[2] - fx[2] * fy[1]) + (fx[2] * fy[0] - fx[0] * fy[2]);
+    if (Culled(state.cull, area)) {
+        return Placement::Hidden;
+    }
+    RowsWithin(std::min({fy[0], fy[1], fy[2]}), std::max({fy[0], fy[1], fy[2]}), height, first, last);
+    return first <= last ? Placement::Whole : Placement::Hidden;
+}
+
 // SetUpFill with the state's lighting.
 [[gnu::always_inline]] inline bool SetUpFillFor(const PreparedState& state, const TriangleCorners& triangle, int height,
                                                 FillPiece& piece) {
@@ -1042,7 +1045,6 @@ void ForEachTriangle(const ClipVertex* v, uint32_t first, uint32_t end, bool str
 
 // Draws each piece into the rows from rowBegin up to rowEnd only.
 struct DrawRows {
-    static constexpr bool kWindowed = true;
     const FrameTarget& target;
     int64_t rowBegin, rowEnd;
 
@@ -1059,7 +1061,6 @@ struct DrawRows {
 
 // Draws each piece into every row as it comes.
 struct DrawNow {
-    static constexpr bool kWindowed = false;
     const FrameTarget& target;
 
     void Fill(const PreparedState& state, const TriangleCorners& triangle) {
@@ -1117,60 +1118,30 @@ void DrawSource(const PreparedState& state, const VertexSource& source, uint32_t
     }
 }
 
-// Narrows first to last to the rows of a target height rows high that the
-// source's box may cover: a little more than its corners' rows on screen,
-// so that no rounding of the vertices' own arithmetic can leave them. Left
-// as they are when a corner is not in front of the eye: the projection of
-// the box is then no bound of what it holds.
-void BoxRows(const VertexSource& source, int height, int64_t& first, int64_t& last) {
-    // Rows added above and below: far more than the float rounding of a
-    // vertex inside the guard band can move it.
-    constexpr double kMarginRows = 2.0;
-    const auto& m = source.matrix;
-    double low = std::numeric_limits<double>::infinity();
-    double high = -low;
-    for (int corner = 0; corner < 8; ++corner) {
-        const double x = (corner & 1) != 0 ? source.high[0] : source.low[0];
-        const double y = (corner & 2) != 0 ? source.high[1] : source.low[1];
-        const double z = (corner & 4) != 0 ? source.high[2] : source.low[2];
-        const double clipY = x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1];
-        const double clipW = x * m[0][3] + y * m[1][3] + z * m[2][3] + m[3][3];
-        if (!(clipW >= kMinW)) {
-            return;
-        }
-        const double row = (1.0 - clipY / clipW) * 0.5 * height;
-        low = std::min(low, row);
-        high = std::max(high, row);
-    }
-    if (!(low >= -1e9 && high <= 1e9)) {
-        return;
-    }
-    first = static_cast<int64_t>(std::floor(low - kMarginRows));
-    last = static_cast<int64_t>(std::ceil(high + kMarginRows));
-}
-
-// On several threads a frame is drawn by all of them, each drawing every
-// draw and clear in the order given, but only into the rows of its part of
-// the frame: every pixel sees the same triangles in the same order as on
-// one thread. The draws and clears are recorded, each draw with where its
-// vertices are and its matrix, and the helpers draw their parts of each as
-// soon as it is recorded; at Finish (or when the record is full) the
-// drawing thread draws its own part of the record and waits for the
-// helpers to finish theirs. Each thread transforms and projects every
-// triangle itself; a triangle is set up only by the threads whose rows it
-// covers. The parts' heights follow how long each part took after Finish
-// began, so that they end at about the same time.
+// On several threads a frame is drawn in two steps, each shared out by the
+// workers. The draws and clears are recorded in the order given, each draw
+// with where its vertices are and its matrix. At Finish (or when the record
+// is full) the triangles are cut into runs of about equal length, and each
+// run is set up by one thread (its vertices transformed first) into pieces
+// filed under the bands of rows they touch.
+// Then each band is drawn by one thread: the pieces of the first run, then
+// of the second, and so on, so every pixel sees the same pieces in the same
+// order as on one thread.
 struct Queue {
-    // Draws and clears recorded before the record is drawn without waiting
-    // for Finish, so that a frame of any size takes bounded memory.
-    static constexpr std::size_t kMaxCommands = 16384;
-    // Fewest rows of a part.
-    static constexpr int kMinPartRows = 16;
-    // Triangles recorded before the helpers are told of them (a clear
-    // counts as one). Telling them of every small draw made both cores
-    // trade the record's cache lines back and forth: a mesh drawn a
-    // triangle or two at a time was drawn slower on two threads than on one.
-    static constexpr uint32_t kPublishTriangles = 256;
+    // Rows of a band. A triangle is set up again in every band it touches:
+    // on the benchmark level, bands of 32 rows drew its overview and its
+    // rooms from inside faster than bands of 16 (fewer set-ups) and than
+    // bands of 64 (the rooms seen from inside shared less evenly).
+    static constexpr int kBandRows = 32;
+    // Vertices recorded before the record is drawn without waiting for
+    // Finish, so that a frame of any size takes bounded memory (their
+    // transformed copies: 7 MiB at most). A whole overview of a large level
+    // fits in a record or two: each record drawn means a wait for both
+    // threads and one more pass over the frame's rows.
+    static constexpr std::size_t kMaxVertices = 3 * 65536;
+    // Runs of set-up per thread: a few, so that a thread that finishes its
+    // runs early (its triangles culled) takes another's.
+    static constexpr int kRunsPerThread = 4;
 
     struct QueuedClear {
         int left, top, right, bottom;
@@ -1178,85 +1149,239 @@ struct Queue {
         uint32_t colourValue;
         uint16_t depthValue;
     };
-    // A recorded draw or clear.
+    // A recorded draw (triangles from vertices) or clear (count 1).
     struct Command {
-        const PreparedState* state;  // null: a clear
-        uint32_t count;              // triangles
+        const PreparedState* state;  // null: the clear at clearIndex
+        uint32_t firstTriangle;      // index of its first triangle in the record
+        uint32_t count;              // triangles (a clear counts as one)
+        uint32_t clearIndex;
         bool strip;
-        QueuedClear clear;
-        VertexSource source;
-        // Rows the draw may cover, at most.
-        int64_t firstRow = std::numeric_limits<int64_t>::min();
-        int64_t lastRow = std::numeric_limits<int64_t>::max();
+        bool oddFirst;        // a strip's first triangle is an odd one (turned round)
+        VertexSource source;  // from the command's first vertex on
     };
-    // The scratch of each part for its vertices, on cache lines of its own.
-    struct alignas(64) Part {
-        std::vector<ClipVertex> scratch;
+
+    // What one run of the record set up: its pieces, and for each band the
+    // pieces that touch it in order. Each run has cache lines of its own:
+    // two threads filling neighbouring runs would otherwise keep taking the
+    // line that holds both runs' vector ends from each other.
+    struct alignas(64) Run {
+        struct QueuedFill {
+            const PreparedState* state;
+            FillPiece piece;
+        };
+        struct QueuedEdge {
+            const PreparedState* state;
+            EdgePiece piece;
+        };
+        // A triangle that needs no clipping, set up again in each band it
+        // touches: far less to write and read back than its piece.
+        struct QueuedWhole {
+            const PreparedState* state;
+            std::array<const ClipVertex*, 3> corners;
+        };
+        enum Kind : uint32_t { kFill = 0, kEdge = 1u << 30, kClear = 2u << 30, kWhole = 3u << 30 };
+        static constexpr uint32_t kIndexMask = (1u << 30) - 1;
+
+        std::vector<QueuedFill> fills;
+        std::vector<QueuedEdge> edges;
+        std::vector<QueuedWhole> wholes;
+        std::vector<std::vector<uint32_t>> bins;
+        // The run's vertices, transformed; the triangles placed whole point
+        // into them until the bands are drawn, so they are never moved.
+        std::unique_ptr<ClipVertex[]> vertices;
+        std::size_t vertexCapacity = 0;
+        std::size_t vertexCount = 0;
+        int width = 0;
+        int height = 0;
+
+        // Room for count vertices before any is taken.
+        void ReserveVertices(std::size_t count) {
+            if (count > vertexCapacity) {
+                vertices = std::make_unique_for_overwrite<ClipVertex[]>(count);
+                vertexCapacity = count;
+            }
+        }
+        ClipVertex* TakeVertices(std::size_t count) {
+            ClipVertex* taken = vertices.get() + vertexCount;
+            vertexCount += count;
+            return taken;
+        }
+
+        void Bin(uint32_t reference, int64_t firstRow, int64_t lastRow) {
+            for (int64_t band = firstRow / kBandRows; band <= lastRow / kBandRows; ++band) {
+                bins[static_cast<std::size_t>(band)].push_back(reference);
+            }
+        }
+        void Triangle(const PreparedState& state, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
+            int64_t first = 0;
+            int64_t last = 0;
+            switch (PlaceTriangle(width, height, state, a, b, c, first, last)) {
+            case Placement::Hidden:
+                break;
+            case Placement::Clipped:
+                SetUpTriangle(width, height, state, a, b, c, *this);
+                break;
+            case Placement::Whole:
+                Bin(kWhole | static_cast<uint32_t>(wholes.size()), first, last);
+                wholes.push_back({&state, {&a, &b, &c}});
+                break;
+            }
+        }
+        // Sink of the set-up.
+        void Fill(const PreparedState& state, const TriangleCorners& triangle) {
+            QueuedFill& fill = fills.emplace_back();
+            if (!SetUpFillFor(state, triangle, height, fill.piece)) {
+                fills.pop_back();
+                return;
+            }
+            fill.state = &state;
+            Bin(kFill | static_cast<uint32_t>(fills.size() - 1), fill.piece.firstRow, fill.piece.lastRow);
+        }
+        void Edge(const PreparedState& state, const EdgePiece& piece) {
+            Bin(kEdge | static_cast<uint32_t>(edges.size()), piece.firstRow, piece.lastRow);
+            edges.push_back({&state, piece});
+        }
+        void Reset() {
+            fills.clear();
+            edges.clear();
+            wholes.clear();
+            vertexCount = 0;
+            for (std::vector<uint32_t>& bin : bins) {
+                bin.clear();
+            }
+        }
     };
 
     Queue(const FrameTarget& target_, int threads)
-        : target(target_),
-          followers(std::clamp(threads, 1, std::max(1, target_.height / kMinPartRows)),
-                    [this](int part, uint32_t item) { DrawItem(part, item); }) {
-        const int count = followers.Threads();
-        parts.resize(static_cast<std::size_t>(count));
-        for (int i = 0; i <= count; ++i) {
-            bounds.push_back(int64_t{target.height} * i / count);
+        : target(target_), bands((target_.height + kBandRows - 1) / kBandRows), workers(threads) {
+        runs.resize(static_cast<std::size_t>(workers.Threads() * kRunsPerThread));
+        for (Run& run : runs) {
+            run.bins.resize(static_cast<std::size_t>(bands));
+            run.width = target.width;
+            run.height = target.height;
         }
-        // The helpers read the commands while more are added: they must
-        // never move.
-        commands.reserve(kMaxCommands);
-    }
-    ~Queue() {
-        // The helpers finish with the record before it goes.
-        DrawAll();
     }
 
     void AddTriangles(const PreparedState& state, const VertexSource& source, uint32_t count, bool strip) {
-        Command command{&state, count, strip, {}, source};
-        if (source.bounded) {
-            BoxRows(source, target.height, command.firstRow, command.lastRow);
-        }
-        Add(command);
-    }
-
-    void AddClear(const QueuedClear& clear) { Add({nullptr, 0, false, clear, {}}); }
-
-    void Add(const Command& command) {
-        if (commands.size() >= kMaxCommands) {
-            DrawAll();
-        }
-        commands.push_back(command);
-        unpublishedTriangles += std::max<uint32_t>(command.count, 1);
-        if (unpublishedTriangles >= kPublishTriangles) {
-            followers.Publish(static_cast<uint32_t>(commands.size()));
-            unpublishedTriangles = 0;
-        }
-    }
-
-    // Draws command item of the record into the rows of part index.
-    void DrawItem(int index, uint32_t item) {
-        const auto i = static_cast<std::size_t>(index);
-        DrawRows sink{target, bounds[i], bounds[i + 1]};
-        const Command& command = commands[item];
-        if (command.lastRow < sink.rowBegin || command.firstRow >= sink.rowEnd) {
-            return;
-        }
-        if (command.state != nullptr) {
-            DrawSource(*command.state, command.source, command.count, command.strip, parts[i].scratch, sink);
-        } else {
-            DrawClear(command.clear, sink.rowBegin, sink.rowEnd);
+        bool oddFirst = false;
+        std::size_t firstVertex = 0;  // of the next part
+        while (count > 0) {
+            const std::size_t room = kMaxVertices - std::min(kMaxVertices, recordedVertices);
+            // Whole triangles that fit (a strip's run repeats its last two
+            // vertices in the next part).
+            const std::size_t fit = strip ? (room > 2 ? room - 2 : 0) : room / 3;
+            if (fit == 0) {
+                DrawAll();
+                continue;
+            }
+            const auto part = static_cast<uint32_t>(std::min<std::size_t>(count, fit));
+            VertexSource partSource = source;
+            partSource.data += firstVertex * source.stride;
+            commands.push_back({&state, triangleCount, part, 0, strip, oddFirst, partSource});
+            recordedVertices += VerticesOf(strip, part);
+            triangleCount += part;
+            firstVertex += strip ? part : 3 * std::size_t{part};
+            oddFirst = strip && ((part % 2 != 0) != oddFirst);
+            count -= part;
         }
     }
 
-    void DrawClear(const QueuedClear& clear, int64_t rowBegin, int64_t rowEnd) const {
-        const int top = std::max<int>(clear.top, static_cast<int>(rowBegin));
-        const int bottom = std::min<int>(clear.bottom, static_cast<int>(rowEnd));
-        if (clear.colour) {
-            FillRectangle(target.colour, target.pitch, clear.left, clear.right, top, bottom, clear.colourValue);
+    void AddClear(const QueuedClear& clear) {
+        commands.push_back({nullptr, triangleCount, 1, static_cast<uint32_t>(clears.size()), false, false, {}});
+        clears.push_back(clear);
+        ++triangleCount;
+    }
+
+    // Calls visit(command, from, to) for the commands' triangles from first
+    // up to end of the record: triangles from up to to of each command.
+    template <class Visit>
+    void ForEachPart(uint32_t first, uint32_t end, Visit&& visit) const {
+        auto command = std::upper_bound(commands.begin(), commands.end(), first,
+                                        [](uint32_t index, const Command& c) { return index < c.firstTriangle; });
+        for (--command; first < end; ++command) {
+            const uint32_t stop = std::min(end, command->firstTriangle + command->count);
+            visit(*command, first - command->firstTriangle, stop - command->firstTriangle);
+            first = stop;
         }
-        if (clear.depth) {
-            FillRectangle(target.depth, target.pitch, clear.left, clear.right, top, bottom, clear.depthValue);
+    }
+
+    // Sets up the triangles of the record from first up to end into run.
+    void SetUp(Run& run, uint32_t first, uint32_t end) {
+        std::size_t vertexCount = 0;
+        ForEachPart(first, end, [&](const Command& command, uint32_t from, uint32_t to) {
+            vertexCount += command.state != nullptr ? VerticesOf(command.strip, to - from) : 0;
+        });
+        run.ReserveVertices(vertexCount);
+        ForEachPart(first, end, [&](const Command& command, uint32_t from, uint32_t to) {
+            if (command.state == nullptr) {
+                const QueuedClear& clear = clears[command.clearIndex];
+                run.Bin(Run::kClear | command.clearIndex, clear.top, clear.bottom - 1);
+            } else {
+                SetUpCommand(run, command, from, to);
+            }
+        });
+    }
+
+    // The command's triangles first up to end: their vertices transformed
+    // into the run's, then each triangle placed or set up.
+    static void SetUpCommand(Run& run, const Command& command, uint32_t first, uint32_t end) {
+        const std::size_t count = VerticesOf(command.strip, end - first);
+        ClipVertex* v = run.TakeVertices(count);
+        TransformVertices(command.source, command.strip ? first : 3 * first, static_cast<uint32_t>(count), v);
+        const PreparedState& state = *command.state;
+        // Strip triangles keep their turn: an odd one of the command stays odd.
+        const bool oddFirst = command.oddFirst != (first % 2 != 0);
+        ForEachTriangle(v, 0, end - first, command.strip, oddFirst,
+                        [&](const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) { run.Triangle(state, a, b, c); });
+    }
+
+    void DrawBand(int band) {
+        const int64_t rowBegin = int64_t{band} * kBandRows;
+        const int64_t rowEnd = std::min<int64_t>(target.height, rowBegin + kBandRows);
+        for (const Run& run : runs) {
+            for (const uint32_t reference : run.bins[static_cast<std::size_t>(band)]) {
+                DrawReference(run, reference, rowBegin, rowEnd);
+            }
+        }
+    }
+
+    void DrawReference(const Run& run, uint32_t reference, int64_t rowBegin, int64_t rowEnd) const {
+        const uint32_t index = reference & Run::kIndexMask;
+        switch (reference & ~Run::kIndexMask) {
+        case Run::kFill: {
+            const Run::QueuedFill& fill = run.fills[index];
+            fill.state->fillRows(target, fill.state->paint, fill.piece, rowBegin, rowEnd);
+            break;
+        }
+        case Run::kEdge: {
+            const Run::QueuedEdge& edge = run.edges[index];
+            edge.state->drawEdge(target, edge.state->paint, edge.piece, rowBegin, rowEnd);
+            break;
+        }
+        case Run::kWhole: {
+            // Placed whole: what SetUpTriangle does for a triangle that
+            // needs no clipping, without its checks again.
+            const Run::QueuedWhole& whole = run.wholes[index];
+            CornerList corners;
+            corners.at = {whole.corners[0], whole.corners[1], whole.corners[2]};
+            corners.originalEdge[0] = corners.originalEdge[1] = corners.originalEdge[2] = true;
+            corners.count = 3;
+            DrawRows sink{target, rowBegin, rowEnd};
+            SetUpPolygon(target.width, target.height, *whole.state, corners, sink);
+            break;
+        }
+        default: {
+            const QueuedClear& clear = clears[index];
+            const int top = std::max<int>(clear.top, static_cast<int>(rowBegin));
+            const int bottom = std::min<int>(clear.bottom, static_cast<int>(rowEnd));
+            if (clear.colour) {
+                FillRectangle(target.colour, target.pitch, clear.left, clear.right, top, bottom, clear.colourValue);
+            }
+            if (clear.depth) {
+                FillRectangle(target.depth, target.pitch, clear.left, clear.right, top, bottom, clear.depthValue);
+            }
+            break;
+        }
         }
     }
 
@@ -1264,11 +1389,20 @@ struct Queue {
         if (commands.empty()) {
             return;
         }
-        followers.Publish(static_cast<uint32_t>(commands.size()));
-        unpublishedTriangles = 0;
-        followers.Drain(seconds);
-        bounds = BalancedBounds(bounds, seconds, kMinPartRows);
+        const auto runCount = static_cast<uint32_t>(std::min<std::size_t>(runs.size(), triangleCount));
+        const uint32_t total = triangleCount;
+        workers.Run(static_cast<int>(runCount), [this, runCount, total](int index) {
+            const auto i = static_cast<uint64_t>(index);
+            SetUp(runs[i], static_cast<uint32_t>(total * i / runCount), static_cast<uint32_t>(total * (i + 1) / runCount));
+        });
+        workers.Run(bands, [this](int band) { DrawBand(band); });
+        for (Run& run : runs) {
+            run.Reset();
+        }
+        recordedVertices = 0;
         commands.clear();
+        clears.clear();
+        triangleCount = 0;
         // The states the commands pointed to; the current one stays.
         while (states.size() > 1) {
             states.pop_front();
@@ -1276,13 +1410,14 @@ struct Queue {
     }
 
     FrameTarget target;
-    std::vector<int64_t> bounds;  // part i has rows bounds[i] up to bounds[i + 1]
-    std::vector<Part> parts;
-    std::vector<double> seconds;  // each part's time after the last record's Finish began
+    int bands;
     std::deque<PreparedState> states;  // stable addresses for the commands
+    std::size_t recordedVertices = 0;
     std::vector<Command> commands;
-    uint32_t unpublishedTriangles = 0;
-    RecordFollowers followers;  // last: its helpers stop first
+    std::vector<QueuedClear> clears;
+    uint32_t triangleCount = 0;
+    std::vector<Run> runs;
+    BandWorkers workers;
 };
 
 // The rasteriser of one frame: on one thread each triangle is drawn when
@@ -1290,13 +1425,13 @@ struct Queue {
 class Frame final : public FrameKernel {
 public:
     Frame(const FrameTarget& target_, int threads) : target(target_), usable(IsUsable(target_)) {
-        if (usable && threads > 1 && target_.height >= 2 * Queue::kMinPartRows) {
+        if (usable && threads > 1 && target_.height > Queue::kBandRows) {
             queue = std::make_unique<Queue>(target_, threads);
             queue->states.emplace_back();
         }
     }
 
-    int Threads() const override { return queue ? queue->followers.Threads() : 1; }
+    int Threads() const override { return queue ? queue->workers.Threads() : 1; }
 
     bool Pending() const override { return queue && !queue->commands.empty(); }
 
@@ -1360,7 +1495,7 @@ private:
     FrameTarget target;
     bool usable;
     PreparedState current;             // the state on one thread
-    std::vector<ClipVertex> vertices;  // a draw's vertices on one thread, reused
+    std::vector<ClipVertex> vertices;  // a chunk's vertices on one thread, reused
     std::unique_ptr<Queue> queue;      // null on one thread
 };
 

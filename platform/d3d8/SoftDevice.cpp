@@ -437,9 +437,6 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT prim
     source.stride = streamStride;
     source.layout = *LayoutOf(vertexFormat);  // accepted by SetVertexShader
     std::memcpy(source.matrix, WorldViewProjection().m, sizeof source.matrix);
-    if (raster.Threads() > 1) {  // lets each thread skip draws that miss its rows
-        source.bounded = stream->PositionBounds(streamStride, source.low, source.high);
-    }
     raster.Triangles(source, primitiveCount, list ? Topology::List : Topology::Strip);
     return D3D_OK;
 }

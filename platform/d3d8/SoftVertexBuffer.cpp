@@ -1,10 +1,5 @@
 #include "platform/d3d8/SoftVertexBuffer.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <iterator>
-#include <limits>
 #include <new>
 #include <utility>
 
@@ -55,7 +50,6 @@ HRESULT VertexBuffer::Lock(UINT offsetToLock, UINT sizeToLock, BYTE** locked, DW
         return D3DERR_INVALIDCALL;
     }
     StopReader();  // before the bytes are written, or replaced by a copy
-    boundsStride = 0;
     if (shared) {
         try {
             TakeOwnCopy();
@@ -66,30 +60,6 @@ HRESULT VertexBuffer::Lock(UINT offsetToLock, UINT sizeToLock, BYTE** locked, DW
     *locked = own.data() + offsetToLock;
     ++lockCount;
     return D3D_OK;
-}
-
-bool VertexBuffer::PositionBounds(UINT stride, float (&low)[3], float (&high)[3]) const {
-    if (lockCount != 0 || stride < 3 * sizeof(float) || length < stride) {
-        return false;
-    }
-    if (boundsStride != stride) {
-        boundsStride = stride;
-        boundsFinite = true;
-        std::fill(std::begin(boundsLow), std::end(boundsLow), std::numeric_limits<float>::infinity());
-        std::fill(std::begin(boundsHigh), std::end(boundsHigh), -std::numeric_limits<float>::infinity());
-        for (UINT at = 0; at + stride <= length; at += stride) {
-            float position[3];
-            std::memcpy(position, data + at, sizeof position);
-            for (int axis = 0; axis < 3; ++axis) {
-                boundsFinite = boundsFinite && std::isfinite(position[axis]);
-                boundsLow[axis] = std::min(boundsLow[axis], position[axis]);
-                boundsHigh[axis] = std::max(boundsHigh[axis], position[axis]);
-            }
-        }
-    }
-    std::copy(std::begin(boundsLow), std::end(boundsLow), low);
-    std::copy(std::begin(boundsHigh), std::end(boundsHigh), high);
-    return boundsFinite;
 }
 
 HRESULT VertexBuffer::Unlock() {

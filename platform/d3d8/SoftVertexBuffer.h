@@ -35,11 +35,6 @@ public:
     DWORD Fvf() const { return fvf; }
     // Whether the bytes are still the caller's (no Lock yet).
     bool SharesBytes() const { return shared != nullptr; }
-    // The least and greatest x, y and z of the positions (the first three
-    // floats) of all whole vertices stride bytes apart; false while the
-    // buffer is locked, or when a coordinate is not finite. Kept until the
-    // next Lock.
-    bool PositionBounds(UINT stride, float (&low)[3], float (&high)[3]) const;
 
 private:
     VertexBuffer(UINT length, DWORD fvf);
@@ -54,10 +49,6 @@ private:
     UINT length = 0;
     DWORD fvf;
     UINT lockCount = 0;
-    mutable UINT boundsStride = 0;  // of the kept bounds; 0: none kept
-    mutable bool boundsFinite = false;
-    mutable float boundsLow[3] = {};
-    mutable float boundsHigh[3] = {};
 };
 
 }  // namespace softd3d

@@ -41,9 +41,9 @@ bool TextureFormatAvailable(D3DFORMAT format);
 bool TakeTextureRefusal();
 
 // Smallest back buffer a device draws on two threads unless told otherwise.
-// Each thread transforms and projects every triangle: on a smaller buffer
-// its share of the pixels does not pay for that (the 337 x 377 mesh frame
-// drew 0.78 times as fast on two threads as on one; 1280 x 720, 1.09 times).
+// Handing the work over between threads has a cost that a small buffer's
+// pixels barely pay for: the 337 x 377 mesh frame drew 1.19 times as fast
+// on two threads as on one, for 1.34 times the processor time.
 constexpr long kPixelsForTwoThreads = 250000;
 
 // The threads a new device with a back buffer of width x height draws on

@@ -27,11 +27,6 @@ struct VertexSource {
     uint32_t stride = 0;
     VertexLayout layout = VertexLayout::Lit;
     float matrix[4][4] = {};
-    // When bounded, every position drawn lies within low to high (a box
-    // that may be larger than the vertices drawn).
-    bool bounded = false;
-    float low[3] = {};
-    float high[3] = {};
 };
 
 // Vertices first up to first + count of the source into out: the position

@@ -303,10 +303,8 @@ const Scene kScenes[] = {
          p.device->SetTexture(0, nullptr);
      }},
     // Small draws, each from a buffer of its own, on every other row and
-    // through the perspective: a thread skips a draw whose buffer's box
-    // misses its rows, so some lie on the rows where the threads' parts
-    // meet, some cross the near plane and some reach behind the eye, where
-    // the box bounds nothing on screen.
+    // through the perspective: some lie on the rows where two bands meet,
+    // some cross the near plane and some reach behind the eye.
     {"small_draws_of_their_own_on_every_other_row",
      [](Painter& p) {
          Numbers numbers(11);
@@ -370,8 +368,8 @@ const Scene kScenes[] = {
          p.Draw(vertices);
          p.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
      }},
-    // Three small triangles over every pixel centre, at random depths, in
-    // one draw: its vertices are transformed a chunk at a time.
+    // Three small triangles over every pixel centre, at random depths: more
+    // pieces than the queue holds, so the frame is drawn in two parts.
     {"more_triangles_than_one_queue_holds",
      [](Painter& p) {
          Numbers numbers(7);
@@ -394,8 +392,9 @@ const Scene kScenes[] = {
          p.Draw(vertices);
          p.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
      }},
-    // A strip of many chunks of triangles, culled, after a one-triangle
-    // draw: each chunk must keep its triangles' turns.
+    // A strip longer than one record, culled: after a one-triangle draw, so
+    // that the strip is cut after an odd triangle and its next part must
+    // start turned round.
     {"culled_strip_longer_than_one_record",
      [](Painter& p) {
          Numbers numbers(10);
@@ -417,9 +416,9 @@ const Scene kScenes[] = {
          p.device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
          p.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
      }},
-    // More draws than one record holds, each a triangle of one buffer: the
-    // record is drawn and begun again in the middle of the frame.
-    {"more_draws_than_one_record_holds",
+    // Thousands of one-triangle draws from one buffer, each a command of
+    // its own whose triangles start at a different vertex.
+    {"thousands_of_one_triangle_draws",
      [](Painter& p) {
          Numbers numbers(12);
          UseIdentityTransforms(p);

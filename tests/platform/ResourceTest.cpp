@@ -2,9 +2,6 @@
 #include "tests/platform/SoftD3DTestSupport.h"
 
 #include <algorithm>
-#include <cstring>
-#include <limits>
-#include <vector>
 #include <memory>
 
 #include "platform/d3d8/SharedTexels.h"
@@ -156,46 +153,6 @@ TEST_F(ResourceTest, VertexBufferLocksOnlyRangesInsideTheBuffer) {
     }
     EXPECT_EQ(buffer->Unlock(), D3DERR_INVALIDCALL) << "nothing is locked";
     EXPECT_EQ(buffer->Lock(0, 0, nullptr, 0), D3DERR_INVALIDCALL);
-}
-
-// The box of a buffer's positions, which lets each drawing thread skip draws
-// that miss its rows: of every whole vertex, none while locked, new after a
-// lock, and none when a coordinate is not finite.
-TEST_F(ResourceTest, VertexBufferPositionBoundsCoverEveryWholeVertexAndFollowLocks) {
-    constexpr UINT kStride = 20;  // position and one pair of texture coordinates
-    const float vertices[3][5] = {{1, -2, 3, 9, 9}, {-4, 5, 0.5f, 9, 9}, {2, 0, -6, 9, 9}};
-    IDirect3DVertexBuffer8* created = nullptr;
-    // Room for three whole vertices and part of a fourth, which is left out.
-    ASSERT_EQ(device->CreateVertexBuffer(3 * kStride + 8, 0, kTexturedFvf, D3DPOOL_DEFAULT, &created), D3D_OK);
-    RefPtr<IDirect3DVertexBuffer8> buffer = RefPtr<IDirect3DVertexBuffer8>::Adopt(created);
-    const auto* ours = dynamic_cast<const VertexBuffer*>(buffer.Get());
-    ASSERT_NE(ours, nullptr);
-    BYTE* data = nullptr;
-    ASSERT_EQ(buffer->Lock(0, 0, &data, 0), D3D_OK);
-    std::memcpy(data, vertices, sizeof vertices);
-    const float farAway[2] = {1000, -1000};
-    std::memcpy(data + 3 * kStride, farAway, sizeof farAway);
-    float low[3] = {};
-    float high[3] = {};
-    EXPECT_FALSE(ours->PositionBounds(kStride, low, high)) << "locked";
-    ASSERT_EQ(buffer->Unlock(), D3D_OK);
-    ASSERT_TRUE(ours->PositionBounds(kStride, low, high));
-    EXPECT_EQ(std::vector<float>(low, low + 3), (std::vector<float>{-4, -2, -6}));
-    EXPECT_EQ(std::vector<float>(high, high + 3), (std::vector<float>{2, 5, 3}));
-    EXPECT_FALSE(ours->PositionBounds(8, low, high)) << "a stride shorter than a position";
-
-    ASSERT_EQ(buffer->Lock(0, 0, &data, 0), D3D_OK);
-    const float moved[3] = {-40, 0, 0};
-    std::memcpy(data + kStride, moved, sizeof moved);
-    ASSERT_EQ(buffer->Unlock(), D3D_OK);
-    ASSERT_TRUE(ours->PositionBounds(kStride, low, high));
-    EXPECT_EQ(low[0], -40.0f) << "the bounds kept from before the lock";
-
-    ASSERT_EQ(buffer->Lock(0, 0, &data, 0), D3D_OK);
-    const float notANumber = std::numeric_limits<float>::quiet_NaN();
-    std::memcpy(data + 2 * kStride + 4, &notANumber, sizeof notANumber);
-    ASSERT_EQ(buffer->Unlock(), D3D_OK);
-    EXPECT_FALSE(ours->PositionBounds(kStride, low, high));
 }
 
 TEST_F(ResourceTest, VertexBufferCreationRefusesEmptyAndOversizedBuffers) {
