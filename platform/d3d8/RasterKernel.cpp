@@ -211,13 +211,10 @@ struct TextureShift {
     fy = FloorToInteger(y * kSubpixels + 0.5f);
 }
 
-// The diffuse colour is carried only for lit drawing (0 otherwise). The
+// Where p lands on screen: the position fields of its screen vertex. The
 // fields are written one by one: a vertex built whole and copied would be
 // stored in parts and read back at once, which stalls.
-[[gnu::always_inline]] inline void ToScreen(const ClipVertex& p, const Viewport& viewport, const TextureView& texture,
-                                           const TextureShift& shift, bool lit, ScreenVertex& screen) {
-    const float uScale = static_cast<float>(texture.width);
-    const float vScale = static_cast<float>(texture.height);
+[[gnu::always_inline]] inline void PlaceOnScreen(const ClipVertex& p, const Viewport& viewport, ScreenVertex& screen) {
     const float iw = 1.0f / p.w;
     int64_t fx, fy;
     SubpixelPosition(p, iw, viewport, fx, fy);
@@ -225,8 +222,17 @@ struct TextureShift {
     screen.fy = fy;
     screen.x = static_cast<float>(fx) / kSubpixels;
     screen.y = static_cast<float>(fy) / kSubpixels;
-    screen.z = p.z * iw;
     screen.iw = iw;
+}
+
+// The other fields of p's screen vertex, once it is placed. The diffuse
+// colour is carried only for lit drawing (0 otherwise).
+[[gnu::always_inline]] inline void ShadeOnScreen(const ClipVertex& p, const TextureView& texture,
+                                                const TextureShift& shift, bool lit, ScreenVertex& screen) {
+    const float uScale = static_cast<float>(texture.width);
+    const float vScale = static_cast<float>(texture.height);
+    const float iw = screen.iw;
+    screen.z = p.z * iw;
     screen.uw = shift.U(p.u) * uScale * iw;
     screen.vw = shift.V(p.v) * vScale * iw;
     screen.redW = lit ? p.red * iw : 0.0f;
@@ -893,8 +899,6 @@ PreparedState Prepare(const DrawState& state, bool depth) {
 // of a wireframe one.
 template <class Sink>
 void SetUpPolygon(int width, int height, const PreparedState& state, const CornerList& polygon, Sink& sink) {
-    const TextureView& texture = state.paint.texture;
-    const TextureShift shift = state.sampling != Sampling::White ? ShiftFor(polygon) : TextureShift{};
     const Viewport viewport{width * 0.5f, height * 0.5f};
     std::array<ScreenVertex, kMaxCorners> screen;
     int64_t polygonArea = 0;
@@ -902,7 +906,7 @@ void SetUpPolygon(int width, int height, const PreparedState& state, const Corne
         if (!(polygon.at[i]->w > 0.0f)) {
             return;
         }
-        ToScreen(*polygon.at[i], viewport, texture, shift, state.lit, screen[i]);
+        PlaceOnScreen(*polygon.at[i], viewport, screen[i]);
     }
     for (int i = 0; i < polygon.count; ++i) {
         const ScreenVertex& p = screen[i];
@@ -910,7 +914,11 @@ void SetUpPolygon(int width, int height, const PreparedState& state, const Corne
         polygonArea += p.fx * q.fy - q.fx * p.fy;
     }
     if (Culled(state.cull, polygonArea)) {
-        return;
+        return;  // before the texture and colour of its corners are worked out
+    }
+    const TextureShift shift = state.sampling != Sampling::White ? ShiftFor(polygon) : TextureShift{};
+    for (int i = 0; i < polygon.count; ++i) {
+        ShadeOnScreen(*polygon.at[i], state.paint.texture, shift, state.lit, screen[i]);
     }
     if (state.fill == FillMode::Wireframe) {
         for (int i = 0; i < polygon.count; ++i) {
@@ -980,40 +988,6 @@ void SetUpTriangle(int width, int height, const PreparedState& state, const Clip
     if (corners.count >= 3) {
         SetUpPolygon(width, height, state, corners, sink);
     }
-}
-
-// What the set-up of a triangle would come to, found cheaply: nothing
-// drawn; a triangle that needs clipping or is drawn as edges; or one
-// filled whole, in rows first to last at most.
-enum class Placement { Hidden, Clipped, Whole };
-
-// The checks of SetUpTriangle and SetUpPolygon, in the same arithmetic, up
-// to the rows a triangle that needs no clipping may cover.
-Placement PlaceTriangle(int width, int height, const PreparedState& state, const ClipVertex& a, const ClipVertex& b,
-                        const ClipVertex& c, int64_t& first, int64_t& last) {
-    if (state.drawsNothing || !IsFinite(a) || !IsFinite(b) || !IsFinite(c)) {
-        return Placement::Hidden;
-    }
-    const unsigned outsideA = ViewOutcode(a), outsideB = ViewOutcode(b), outsideC = ViewOutcode(c);
-    if ((outsideA & outsideB & outsideC) != 0) {
-        return Placement::Hidden;
-    }
-    const bool inView = (outsideA | outsideB | outsideC) == 0 && a.w >= kMinW && b.w >= kMinW && c.w >= kMinW;
-    if ((!inView && (ClipOutcode(a) | ClipOutcode(b) | ClipOutcode(c)) != 0) || state.fill == FillMode::Wireframe) {
-        return Placement::Clipped;
-    }
-    const Viewport viewport{width * 0.5f, height * 0.5f};
-    std::array<int64_t, 3> fx, fy;
-    const std::array<const ClipVertex*, 3> corners = {&a, &b, &c};
-    for (std::size_t i = 0; i < corners.size(); ++i) {
-        SubpixelPosition(*corners[i], 1.0f / corners[i]->w, viewport, fx[i], fy[i]);
-    }
-    const int64_t area = (fx[0] * fy[1] - fx[1] * fy[0]) + (fx[1] * fy[2] - fx[2] * fy[1]) + (fx[2] * fy[0] - fx[0] * fy[2]);
-    if (Culled(state.cull, area)) {
-        return Placement::Hidden;
-    }
-    RowsWithin(std::min({fy[0], fy[1], fy[2]}), std::max({fy[0], fy[1], fy[2]}), height, first, last);
-    return first <= last ? Placement::Whole : Placement::Hidden;
 }
 
 // SetUpFill with the state's lighting.
@@ -1093,25 +1067,26 @@ void FillRectangle(Value* buffer, int pitch, int left, int right, int top, int b
 
 // ------------------------------------------------------ frame rasteriser
 
-// Draws count triangles of the source (a strip or a list) through the sink
-// with the state: their vertices are transformed a chunk at a time into
-// scratch, which is grown to a chunk's vertices at most.
+// Draws triangles begin up to end of the source (a strip or a list; oddFirst:
+// its triangle 0 is an odd one of its strip) through the sink with the
+// state: their vertices are transformed a chunk at a time into scratch,
+// which is grown to a chunk's vertices at most.
 template <class Sink>
-void DrawSource(const PreparedState& state, const VertexSource& source, uint32_t count, bool strip,
-                std::vector<ClipVertex>& scratch, Sink& sink) {
+void DrawSource(const PreparedState& state, const VertexSource& source, uint32_t begin, uint32_t end, bool strip,
+                bool oddFirst, std::vector<ClipVertex>& scratch, Sink& sink) {
     // Triangles transformed at a time: their vertices stay in the cache
     // until they are set up, and a draw of any size takes bounded memory.
     constexpr uint32_t kChunkTriangles = 1024;
     const FrameTarget& target = sink.target;
-    for (uint32_t first = 0; first < count; first += kChunkTriangles) {
-        const uint32_t part = std::min(kChunkTriangles, count - first);
+    for (uint32_t first = begin; first < end; first += kChunkTriangles) {
+        const uint32_t part = std::min(kChunkTriangles, end - first);
         const std::size_t vertexCount = VerticesOf(strip, part);
         if (scratch.size() < vertexCount) {
             scratch.resize(vertexCount);  // only grown: a resize up fills the new part with zeros first
         }
         TransformVertices(source, strip ? first : 3 * first, static_cast<uint32_t>(vertexCount), scratch.data());
         // A strip's triangles keep their turn: an odd one stays odd.
-        ForEachTriangle(scratch.data(), 0, part, strip, first % 2 != 0,
+        ForEachTriangle(scratch.data(), 0, part, strip, oddFirst != (first % 2 != 0),
                         [&](const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
                             SetUpTriangle(target.width, target.height, state, a, b, c, sink);
                         });
@@ -1122,23 +1097,24 @@ void DrawSource(const PreparedState& state, const VertexSource& source, uint32_t
 // workers. The draws and clears are recorded in the order given, each draw
 // with where its vertices are and its matrix. At Finish (or when the record
 // is full) the triangles are cut into runs of about equal length, and each
-// run is set up by one thread (its vertices transformed first) into pieces
-// filed under the bands of rows they touch.
-// Then each band is drawn by one thread: the pieces of the first run, then
-// of the second, and so on, so every pixel sees the same pieces in the same
-// order as on one thread.
+// run is set up by one thread: its vertices transformed a chunk at a time,
+// each triangle clipped, projected and culled, and what is left filed under
+// the bands of rows it touches. Then each band is drawn by one thread: the
+// triangles of the first run, then of the second, and so on, so every pixel
+// sees the same triangles in the same order as on one thread.
 struct Queue {
     // Rows of a band. A triangle is set up again in every band it touches:
     // on the benchmark level, bands of 32 rows drew its overview and its
     // rooms from inside faster than bands of 16 (fewer set-ups) and than
     // bands of 64 (the rooms seen from inside shared less evenly).
     static constexpr int kBandRows = 32;
-    // Vertices recorded before the record is drawn without waiting for
+    // Triangles recorded before the record is drawn without waiting for
     // Finish, so that a frame of any size takes bounded memory (their
-    // transformed copies: 7 MiB at most). A whole overview of a large level
-    // fits in a record or two: each record drawn means a wait for both
-    // threads and one more pass over the frame's rows.
-    static constexpr std::size_t kMaxVertices = 3 * 65536;
+    // projected corners: 11 MiB, unless clipping cuts many into several).
+    // A whole overview of a large level fits in a record or two: each
+    // record drawn means a wait for both threads and one more pass over the
+    // frame's rows.
+    static constexpr uint32_t kMaxTriangles = 65536;
     // Runs of set-up per thread: a few, so that a thread that finishes its
     // runs early (its triangles culled) takes another's.
     static constexpr int kRunsPerThread = 4;
@@ -1165,87 +1141,50 @@ struct Queue {
     // two threads filling neighbouring runs would otherwise keep taking the
     // line that holds both runs' vector ends from each other.
     struct alignas(64) Run {
-        struct QueuedFill {
+        // A filled triangle as projected, clockwise: it is set up within
+        // each band it touches from these corners, exactly as one thread
+        // sets it up from them.
+        struct QueuedTriangle {
             const PreparedState* state;
-            FillPiece piece;
+            std::array<ScreenVertex, 3> corners;
         };
         struct QueuedEdge {
             const PreparedState* state;
             EdgePiece piece;
         };
-        // A triangle that needs no clipping, set up again in each band it
-        // touches: far less to write and read back than its piece.
-        struct QueuedWhole {
-            const PreparedState* state;
-            std::array<const ClipVertex*, 3> corners;
-        };
-        enum Kind : uint32_t { kFill = 0, kEdge = 1u << 30, kClear = 2u << 30, kWhole = 3u << 30 };
+        enum Kind : uint32_t { kTriangle = 0, kEdge = 1u << 30, kClear = 2u << 30 };
         static constexpr uint32_t kIndexMask = (1u << 30) - 1;
 
-        std::vector<QueuedFill> fills;
+        std::vector<QueuedTriangle> triangles;
         std::vector<QueuedEdge> edges;
-        std::vector<QueuedWhole> wholes;
         std::vector<std::vector<uint32_t>> bins;
-        // The run's vertices, transformed; the triangles placed whole point
-        // into them until the bands are drawn, so they are never moved.
-        std::unique_ptr<ClipVertex[]> vertices;
-        std::size_t vertexCapacity = 0;
-        std::size_t vertexCount = 0;
-        int width = 0;
-        int height = 0;
-
-        // Room for count vertices before any is taken.
-        void ReserveVertices(std::size_t count) {
-            if (count > vertexCapacity) {
-                vertices = std::make_unique_for_overwrite<ClipVertex[]>(count);
-                vertexCapacity = count;
-            }
-        }
-        ClipVertex* TakeVertices(std::size_t count) {
-            ClipVertex* taken = vertices.get() + vertexCount;
-            vertexCount += count;
-            return taken;
-        }
+        std::vector<ClipVertex> scratch;  // a chunk's transformed vertices
+        FrameTarget target;
 
         void Bin(uint32_t reference, int64_t firstRow, int64_t lastRow) {
             for (int64_t band = firstRow / kBandRows; band <= lastRow / kBandRows; ++band) {
                 bins[static_cast<std::size_t>(band)].push_back(reference);
             }
         }
-        void Triangle(const PreparedState& state, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
-            int64_t first = 0;
-            int64_t last = 0;
-            switch (PlaceTriangle(width, height, state, a, b, c, first, last)) {
-            case Placement::Hidden:
-                break;
-            case Placement::Clipped:
-                SetUpTriangle(width, height, state, a, b, c, *this);
-                break;
-            case Placement::Whole:
-                Bin(kWhole | static_cast<uint32_t>(wholes.size()), first, last);
-                wholes.push_back({&state, {&a, &b, &c}});
-                break;
-            }
-        }
         // Sink of the set-up.
         void Fill(const PreparedState& state, const TriangleCorners& triangle) {
-            QueuedFill& fill = fills.emplace_back();
-            if (!SetUpFillFor(state, triangle, height, fill.piece)) {
-                fills.pop_back();
+            int64_t first = 0;
+            int64_t last = 0;
+            RowsWithin(std::min({triangle[0]->fy, triangle[1]->fy, triangle[2]->fy}),
+                       std::max({triangle[0]->fy, triangle[1]->fy, triangle[2]->fy}), target.height, first, last);
+            if (first > last) {
                 return;
             }
-            fill.state = &state;
-            Bin(kFill | static_cast<uint32_t>(fills.size() - 1), fill.piece.firstRow, fill.piece.lastRow);
+            Bin(kTriangle | static_cast<uint32_t>(triangles.size()), first, last);
+            triangles.push_back({&state, {*triangle[0], *triangle[1], *triangle[2]}});
         }
         void Edge(const PreparedState& state, const EdgePiece& piece) {
             Bin(kEdge | static_cast<uint32_t>(edges.size()), piece.firstRow, piece.lastRow);
             edges.push_back({&state, piece});
         }
         void Reset() {
-            fills.clear();
+            triangles.clear();
             edges.clear();
-            wholes.clear();
-            vertexCount = 0;
             for (std::vector<uint32_t>& bin : bins) {
                 bin.clear();
             }
@@ -1257,8 +1196,7 @@ struct Queue {
         runs.resize(static_cast<std::size_t>(workers.Threads() * kRunsPerThread));
         for (Run& run : runs) {
             run.bins.resize(static_cast<std::size_t>(bands));
-            run.width = target.width;
-            run.height = target.height;
+            run.target = target;
         }
     }
 
@@ -1266,19 +1204,15 @@ struct Queue {
         bool oddFirst = false;
         std::size_t firstVertex = 0;  // of the next part
         while (count > 0) {
-            const std::size_t room = kMaxVertices - std::min(kMaxVertices, recordedVertices);
-            // Whole triangles that fit (a strip's run repeats its last two
-            // vertices in the next part).
-            const std::size_t fit = strip ? (room > 2 ? room - 2 : 0) : room / 3;
+            const uint32_t fit = kMaxTriangles - std::min(kMaxTriangles, triangleCount);
             if (fit == 0) {
                 DrawAll();
                 continue;
             }
-            const auto part = static_cast<uint32_t>(std::min<std::size_t>(count, fit));
+            const uint32_t part = std::min(count, fit);
             VertexSource partSource = source;
             partSource.data += firstVertex * source.stride;
             commands.push_back({&state, triangleCount, part, 0, strip, oddFirst, partSource});
-            recordedVertices += VerticesOf(strip, part);
             triangleCount += part;
             firstVertex += strip ? part : 3 * std::size_t{part};
             oddFirst = strip && ((part % 2 != 0) != oddFirst);
@@ -1307,32 +1241,14 @@ struct Queue {
 
     // Sets up the triangles of the record from first up to end into run.
     void SetUp(Run& run, uint32_t first, uint32_t end) {
-        std::size_t vertexCount = 0;
-        ForEachPart(first, end, [&](const Command& command, uint32_t from, uint32_t to) {
-            vertexCount += command.state != nullptr ? VerticesOf(command.strip, to - from) : 0;
-        });
-        run.ReserveVertices(vertexCount);
         ForEachPart(first, end, [&](const Command& command, uint32_t from, uint32_t to) {
             if (command.state == nullptr) {
                 const QueuedClear& clear = clears[command.clearIndex];
                 run.Bin(Run::kClear | command.clearIndex, clear.top, clear.bottom - 1);
             } else {
-                SetUpCommand(run, command, from, to);
+                DrawSource(*command.state, command.source, from, to, command.strip, command.oddFirst, run.scratch, run);
             }
         });
-    }
-
-    // The command's triangles first up to end: their vertices transformed
-    // into the run's, then each triangle placed or set up.
-    static void SetUpCommand(Run& run, const Command& command, uint32_t first, uint32_t end) {
-        const std::size_t count = VerticesOf(command.strip, end - first);
-        ClipVertex* v = run.TakeVertices(count);
-        TransformVertices(command.source, command.strip ? first : 3 * first, static_cast<uint32_t>(count), v);
-        const PreparedState& state = *command.state;
-        // Strip triangles keep their turn: an odd one of the command stays odd.
-        const bool oddFirst = command.oddFirst != (first % 2 != 0);
-        ForEachTriangle(v, 0, end - first, command.strip, oddFirst,
-                        [&](const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) { run.Triangle(state, a, b, c); });
     }
 
     void DrawBand(int band) {
@@ -1348,26 +1264,15 @@ struct Queue {
     void DrawReference(const Run& run, uint32_t reference, int64_t rowBegin, int64_t rowEnd) const {
         const uint32_t index = reference & Run::kIndexMask;
         switch (reference & ~Run::kIndexMask) {
-        case Run::kFill: {
-            const Run::QueuedFill& fill = run.fills[index];
-            fill.state->fillRows(target, fill.state->paint, fill.piece, rowBegin, rowEnd);
+        case Run::kTriangle: {
+            const Run::QueuedTriangle& queued = run.triangles[index];
+            DrawRows sink{target, rowBegin, rowEnd};
+            sink.Fill(*queued.state, {&queued.corners[0], &queued.corners[1], &queued.corners[2]});
             break;
         }
         case Run::kEdge: {
             const Run::QueuedEdge& edge = run.edges[index];
             edge.state->drawEdge(target, edge.state->paint, edge.piece, rowBegin, rowEnd);
-            break;
-        }
-        case Run::kWhole: {
-            // Placed whole: what SetUpTriangle does for a triangle that
-            // needs no clipping, without its checks again.
-            const Run::QueuedWhole& whole = run.wholes[index];
-            CornerList corners;
-            corners.at = {whole.corners[0], whole.corners[1], whole.corners[2]};
-            corners.originalEdge[0] = corners.originalEdge[1] = corners.originalEdge[2] = true;
-            corners.count = 3;
-            DrawRows sink{target, rowBegin, rowEnd};
-            SetUpPolygon(target.width, target.height, *whole.state, corners, sink);
             break;
         }
         default: {
@@ -1399,7 +1304,6 @@ struct Queue {
         for (Run& run : runs) {
             run.Reset();
         }
-        recordedVertices = 0;
         commands.clear();
         clears.clear();
         triangleCount = 0;
@@ -1412,7 +1316,6 @@ struct Queue {
     FrameTarget target;
     int bands;
     std::deque<PreparedState> states;  // stable addresses for the commands
-    std::size_t recordedVertices = 0;
     std::vector<Command> commands;
     std::vector<QueuedClear> clears;
     uint32_t triangleCount = 0;
@@ -1457,7 +1360,7 @@ public:
             return;
         }
         DrawNow sink{target};
-        DrawSource(current, source, count, strip, vertices, sink);
+        DrawSource(current, source, 0, count, strip, false, vertices, sink);
     }
 
     void Clear(int left, int top, int right, int bottom, std::optional<uint32_t> colour,
