@@ -500,7 +500,7 @@ struct EdgeFunction {
     int64_t atRowStart;
 };
 
-EdgeFunction MakeEdge(const ScreenVertex& from, const ScreenVertex& to, int64_t firstRow) {
+[[gnu::always_inline]] inline EdgeFunction MakeEdge(const ScreenVertex& from, const ScreenVertex& to, int64_t firstRow) {
     const int64_t a = from.fy - to.fy;
     const int64_t b = to.fx - from.fx;
     const int64_t c = -(a * from.fx + b * from.fy);
