@@ -1241,6 +1241,9 @@ struct Queue {
 
     // Sets up the triangles of the record from first up to end into run.
     void SetUp(Run& run, uint32_t first, uint32_t end) {
+        // Room for one filed triangle each, so that the list is not copied
+        // as it grows (a triangle cut by clipping may need more).
+        run.triangles.reserve(end - first);
         ForEachPart(first, end, [&](const Command& command, uint32_t from, uint32_t to) {
             if (command.state == nullptr) {
                 const QueuedClear& clear = clears[command.clearIndex];
