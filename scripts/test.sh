@@ -22,8 +22,8 @@ UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 
 echo "== ThreadSanitizer: the software device drawing on several threads =="
 # Only the platform tests are built: the raster threads and their band
-# workers live there, and on two cores or more every device those tests make
-# draws on two threads (some on four). Heap tuning is left out: it checks
+# workers live there, and the thread tests draw every scene on two threads
+# and on four. Heap tuning is left out: it checks
 # malloc's own memory, which ThreadSanitizer replaces.
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTR4_WERROR=ON \
   -DTR4_SANITIZE_THREAD=ON >/dev/null
