@@ -1,0 +1,62 @@
+// What this machine gives a second thread, as a yardstick for the drawing
+// benchmarks' two-thread figures: work that only computes (vector multiplies
+// and adds on registers), and work that reads and writes a buffer of its own
+// per thread, from one that fits a core's cache to one far larger than the
+// shared cache. Each runs on one thread and on two; the rates are totals over
+// the threads, so two threads that never get in each other's way double them.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using Floats = float __attribute__((vector_size(16)));
+
+// Twelve independent multiply-add chains: enough to keep the vector units
+// busy, none of it touching memory.
+void HostCompute(benchmark::State& state) {
+    constexpr int kChains = 12;
+    constexpr int kSteps = 4096;
+    std::array<Floats, kChains> values;
+    for (int i = 0; i < kChains; ++i) {
+        values[static_cast<std::size_t>(i)] = Floats{} + (1.0f + static_cast<float>(i) * 1e-3f);
+    }
+    const Floats scale = Floats{} + 0.999999f;
+    const Floats add = Floats{} + 1e-7f;
+    for (auto _ : state) {
+        for (int step = 0; step < kSteps; ++step) {
+            for (Floats& value : values) {
+                value = value * scale + add;
+            }
+            benchmark::ClobberMemory();
+        }
+        benchmark::DoNotOptimize(values);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{kSteps} * kChains * 4 * 2);
+}
+
+// One pass over a buffer of the thread's own, each value read and written.
+void HostMemory(benchmark::State& state) {
+    const auto bytes = static_cast<std::size_t>(state.range(0)) * 1024;
+    std::vector<uint32_t> buffer(bytes / sizeof(uint32_t), 1);
+    for (auto _ : state) {
+        for (uint32_t& value : buffer) {
+            value = value * 3 + 1;
+        }
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes) * 2);
+}
+
+BENCHMARK(HostCompute)->Name("BM_HostCompute")->Threads(1)->Threads(2)->UseRealTime();
+// A core's cache, the level's back buffers (colour and depth at 1280 x 720,
+// 5.5 MB), and well beyond the shared cache.
+BENCHMARK(HostMemory)->Name("BM_HostMemory")->Arg(256)->Arg(5632)->Arg(65536)->Threads(1)->Threads(2)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
