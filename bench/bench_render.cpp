@@ -4,7 +4,9 @@
 // lit buffer (a colour per vertex, MODULATE2X) with one face in twenty
 // double-sided, drawn either in a batch of their own that culls nothing or
 // as each face twice, once each way round, both culled as the others.
-// Ours run with the rasteriser on one thread and on two (rasterThreads:N).
+// Ours run with the rasteriser on one thread and on two (rasterThreads:N);
+// BM_LevelOverviewInTurns draws the level's overview on one and on two by
+// turns, for a ratio of the two that a drifting host speed leaves alone.
 //
 // The peer: the identical frame (mesh, texture, camera, projection, culling,
 // size) drawn by Mesa's software OpenGL rasteriser, llvmpipe, through OSMesa,
@@ -336,6 +338,47 @@ void LevelInside(benchmark::State& state) {
     state.counters["triangles"] = triangles / frames;
 }
 
+// Seconds taken by frames of the overview, after one not timed that brings
+// this level's buffers back into the caches.
+double TimeFrames(bench_rooms::OpenedRoomLevel& opened, const LevelCamera& camera, int frames) {
+    benchmark::DoNotOptimize(opened.Frame(camera));
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i) {
+        benchmark::DoNotOptimize(opened.Frame(camera));
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The overview drawn on one thread and on two by turns of a few frames
+// each, so that both meet the same minutes of a host whose speed drifts
+// (the separate runs above can be a minute and twice the speed apart).
+// two_over_one is the median over the turns of one thread's time over two
+// threads'.
+void LevelOverviewInTurns(benchmark::State& state) {
+    constexpr int kTurnFrames = 8;
+    const std::unique_ptr<bench_rooms::OpenedRoomLevel> one = OpenRoomLevel(1);
+    const std::unique_ptr<bench_rooms::OpenedRoomLevel> two = OpenRoomLevel(2);
+    if (!one->Ready() || !two->Ready()) {
+        state.SkipWithError("the room level did not open");
+        return;
+    }
+    const LevelCamera camera = Overview(*one);
+    std::vector<double> ratios;
+    double oneSeconds = 0.0;
+    double twoSeconds = 0.0;
+    for (auto _ : state) {
+        const double oneTurn = TimeFrames(*one, camera, kTurnFrames);
+        const double twoTurn = TimeFrames(*two, camera, kTurnFrames);
+        oneSeconds += oneTurn;
+        twoSeconds += twoTurn;
+        ratios.push_back(oneTurn / twoTurn);
+    }
+    const double frames = kTurnFrames * static_cast<double>(state.iterations());
+    state.counters["fps_one"] = frames / oneSeconds;
+    state.counters["fps_two"] = frames / twoSeconds;
+    state.counters["two_over_one"] = Median(ratios);
+}
+
 // ---- Opening the level up to its first overview frame, in a fresh process
 //
 // The child opens the level file as the Level window does (level, object
@@ -635,6 +678,7 @@ public:
                     counter("cpu_fps", entry.cpuFps);  // a child's rate: the parent's CPU time says nothing
                     counter("agreement_pct", entry.agreementPct);
                     counter("peak_MiB", entry.peakMiB);
+                    counter("two_over_one", entry.twoOverOne);
                 }
             }
         }
@@ -651,6 +695,9 @@ public:
                 PrintRate(name + " (median over the path)", entry, 200.0);
             } else if (name.rfind("BM_LlvmpipeLevelOverviewAllRooms/", 0) == 0) {
                 PrintEveryRoomPeer(name, entry);
+            } else if (name.rfind("BM_LevelOverviewInTurns/", 0) == 0) {
+                std::printf("%s: two threads against one, by turns = %.2f by the clock (target 1.70 or more)\n",
+                            name.c_str(), entry.twoOverOne);
             }
         }
         PrintOpen();
@@ -663,6 +710,7 @@ private:
         double agreementPct = -1.0;
         bool fromMedian = false;
         double peakMiB = 0.0;
+        double twoOverOne = 0.0;
     };
 
     // Each run of ours (name: prefix, size, then /rasterThreads:N) against
@@ -807,6 +855,10 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(5 * bench_rooms::kInsidePoses);
+    benchmark::RegisterBenchmark(("BM_LevelOverviewInTurns" + levelSize).c_str(), LevelOverviewInTurns)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(20);
     for (const auto& [name, what] : {std::pair{"BM_LevelOpenToOverview", "open"}, {"BM_LevelInflate", "inflate"}}) {
         benchmark::RegisterBenchmark(name, LevelOpen, what)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
     }
