@@ -1095,10 +1095,12 @@ void DrawSource(const PreparedState& state, const VertexSource& source, uint32_t
 
 // On several threads a frame is drawn in two steps, each shared out by the
 // workers. The draws and clears are recorded in the order given, each draw
-// with where its vertices are and its matrix. At Finish (or when the record
-// is full) the triangles are cut into runs of about equal length, and each
-// run is set up by one thread: its vertices transformed a chunk at a time,
-// each triangle clipped, projected and culled, and what is left filed under
+// with where its vertices are and its matrix, and the record's triangles
+// are cut into runs of kRunTriangles as they come. Each run is set up by one
+// thread: by a helper as soon as the run is recorded, while the drawing
+// thread goes on recording, or by any thread at Finish (or when the record
+// is full). Setting a run up transforms its vertices a chunk at a time,
+// clips, projects and culls each triangle, and files what is left under
 // the bands of rows it touches. Then each band is drawn by one thread: the
 // triangles of the first run, then of the second, and so on, so every pixel
 // sees the same triangles in the same order as on one thread.
@@ -1115,9 +1117,16 @@ struct Queue {
     // record drawn means a wait for both threads and one more pass over the
     // frame's rows.
     static constexpr uint32_t kMaxTriangles = 65536;
-    // Runs of set-up per thread: a few, so that a thread that finishes its
-    // runs early (its triangles culled) takes another's.
-    static constexpr int kRunsPerThread = 4;
+    // Triangles of a run of set-up: a helper can start on a run soon after
+    // recording begins, and at Finish a thread that is done with its runs
+    // (their triangles culled) takes another's.
+    static constexpr uint32_t kRunTriangles = 4096;
+    static constexpr uint32_t kMaxRuns = kMaxTriangles / kRunTriangles;
+    // Commands are kept in blocks that never move, so that helpers read
+    // recorded commands while more are recorded. A command has a triangle
+    // at least, so a full record's commands fill every block at most.
+    static constexpr uint32_t kBlockCommands = 1024;
+    static constexpr uint32_t kMaxBlocks = kMaxTriangles / kBlockCommands;
 
     struct QueuedClear {
         int left, top, right, bottom;
@@ -1127,13 +1136,13 @@ struct Queue {
     };
     // A recorded draw (triangles from vertices) or clear (count 1).
     struct Command {
-        const PreparedState* state;  // null: the clear at clearIndex
+        const PreparedState* state;  // null: a clear
         uint32_t firstTriangle;      // index of its first triangle in the record
         uint32_t count;              // triangles (a clear counts as one)
-        uint32_t clearIndex;
         bool strip;
         bool oddFirst;        // a strip's first triangle is an odd one (turned round)
         VertexSource source;  // from the command's first vertex on
+        QueuedClear clear;
     };
 
     // What one run of the record set up: its pieces, and for each band the
@@ -1154,6 +1163,10 @@ struct Queue {
         };
         enum Kind : uint32_t { kTriangle = 0, kEdge = 1u << 30, kClear = 2u << 30 };
         static constexpr uint32_t kIndexMask = (1u << 30) - 1;
+
+        // Written by the recording thread before the run is handed out.
+        uint32_t firstCommand = 0;  // the command that holds the run's first triangle
+        uint32_t end = 0;           // the run's triangles end here
 
         std::vector<QueuedTriangle> triangles;
         std::vector<QueuedEdge> edges;
@@ -1192,8 +1205,7 @@ struct Queue {
     };
 
     Queue(const FrameTarget& target_, int threads)
-        : target(target_), bands((target_.height + kBandRows - 1) / kBandRows), workers(threads) {
-        runs.resize(static_cast<std::size_t>(workers.Threads() * kRunsPerThread));
+        : target(target_), bands((target_.height + kBandRows - 1) / kBandRows), runs(kMaxRuns), workers(threads) {
         for (Run& run : runs) {
             run.bins.resize(static_cast<std::size_t>(bands));
             run.target = target;
@@ -1212,8 +1224,7 @@ struct Queue {
             const uint32_t part = std::min(count, fit);
             VertexSource partSource = source;
             partSource.data += firstVertex * source.stride;
-            commands.push_back({&state, triangleCount, part, 0, strip, oddFirst, partSource});
-            triangleCount += part;
+            Push({&state, triangleCount, part, strip, oddFirst, partSource, {}});
             firstVertex += strip ? part : 3 * std::size_t{part};
             oddFirst = strip && ((part % 2 != 0) != oddFirst);
             count -= part;
@@ -1221,43 +1232,91 @@ struct Queue {
     }
 
     void AddClear(const QueuedClear& clear) {
-        commands.push_back({nullptr, triangleCount, 1, static_cast<uint32_t>(clears.size()), false, false, {}});
-        clears.push_back(clear);
-        ++triangleCount;
+        if (triangleCount == kMaxTriangles) {
+            DrawAll();
+        }
+        Push({nullptr, triangleCount, 1, false, false, {}, clear});
     }
 
-    // Calls visit(command, from, to) for the commands' triangles from first
-    // up to end of the record: triangles from up to to of each command.
-    template <class Visit>
-    void ForEachPart(uint32_t first, uint32_t end, Visit&& visit) const {
-        auto command = std::upper_bound(commands.begin(), commands.end(), first,
-                                        [](uint32_t index, const Command& c) { return index < c.firstTriangle; });
-        for (--command; first < end; ++command) {
-            const uint32_t stop = std::min(end, command->firstTriangle + command->count);
-            visit(*command, first - command->firstTriangle, stop - command->firstTriangle);
-            first = stop;
+    // Records command (whose triangles follow the record's) and hands out
+    // the runs it completes.
+    void Push(const Command& command) {
+        if (commandCount == 0) {
+            workers.Open([this](int run) { SetUp(runs[static_cast<std::size_t>(run)]); });
+        }
+        std::unique_ptr<Command[]>& block = blocks[commandCount / kBlockCommands];
+        if (!block) {
+            block = std::make_unique<Command[]>(kBlockCommands);
+        }
+        block[commandCount % kBlockCommands] = command;
+        const uint32_t end = command.firstTriangle + command.count;
+        for (uint32_t run = (command.firstTriangle + kRunTriangles - 1) / kRunTriangles; run * kRunTriangles < end;
+             ++run) {
+            runs[run].firstCommand = commandCount;
+        }
+        ++commandCount;
+        triangleCount = end;
+        const uint32_t complete = triangleCount / kRunTriangles;
+        if (complete > runsHandedOut) {
+            for (uint32_t run = runsHandedOut; run < complete; ++run) {
+                runs[run].end = (run + 1) * kRunTriangles;
+            }
+            runsHandedOut = complete;
+            workers.Ready(static_cast<int>(complete));
         }
     }
 
-    // Sets up the triangles of the record from first up to end into run.
-    void SetUp(Run& run, uint32_t first, uint32_t end) {
+    const Command& CommandAt(uint32_t index) const { return blocks[index / kBlockCommands][index % kBlockCommands]; }
+
+    // Sets up the run's triangles.
+    void SetUp(Run& run) {
+        const auto first = static_cast<uint32_t>(&run - runs.data()) * kRunTriangles;
         // Room for one filed triangle each, so that the list is not copied
         // as it grows (a triangle cut by clipping may need more).
-        run.triangles.reserve(end - first);
-        ForEachPart(first, end, [&](const Command& command, uint32_t from, uint32_t to) {
+        run.triangles.reserve(run.end - first);
+        for (uint32_t index = run.firstCommand, at = first; at < run.end; ++index) {
+            const Command& command = CommandAt(index);
+            const uint32_t stop = std::min(run.end, command.firstTriangle + command.count);
             if (command.state == nullptr) {
-                const QueuedClear& clear = clears[command.clearIndex];
-                run.Bin(Run::kClear | command.clearIndex, clear.top, clear.bottom - 1);
+                run.Bin(Run::kClear | index, command.clear.top, command.clear.bottom - 1);
             } else {
-                DrawSource(*command.state, command.source, from, to, command.strip, command.oddFirst, run.scratch, run);
+                DrawSource(*command.state, command.source, at - command.firstTriangle, stop - command.firstTriangle,
+                           command.strip, command.oddFirst, run.scratch, run);
             }
-        });
+            at = stop;
+        }
     }
 
-    void DrawBand(int band) {
+    // The order in which the bands are handed out. The threads take them
+    // from both ends of the list and meet in the middle, so the bands with
+    // the most pieces go at the ends and those with the fewest in the
+    // middle: the last bands drawn, when a thread may be left waiting for
+    // the other, are short. (In row order the threads would meet at the
+    // middle of the view, where a level seen whole costs the most.)
+    void OrderBands(uint32_t runCount) {
+        bandCosts.assign(static_cast<std::size_t>(bands), {0, 0});
+        for (int band = 0; band < bands; ++band) {
+            std::size_t pieces = 0;
+            for (uint32_t i = 0; i < runCount; ++i) {
+                pieces += runs[i].bins[static_cast<std::size_t>(band)].size();
+            }
+            bandCosts[static_cast<std::size_t>(band)] = {pieces, band};
+        }
+        std::stable_sort(bandCosts.begin(), bandCosts.end(),
+                         [](const BandCost& a, const BandCost& b) { return a.pieces > b.pieces; });
+        bandOrder.resize(bandCosts.size());
+        std::size_t front = 0;
+        std::size_t back = bandOrder.size();
+        for (std::size_t i = 0; i < bandCosts.size(); ++i) {
+            bandOrder[i % 2 == 0 ? front++ : --back] = bandCosts[i].band;
+        }
+    }
+
+    void DrawBand(int band, uint32_t runCount) {
         const int64_t rowBegin = int64_t{band} * kBandRows;
         const int64_t rowEnd = std::min<int64_t>(target.height, rowBegin + kBandRows);
-        for (const Run& run : runs) {
+        for (uint32_t i = 0; i < runCount; ++i) {
+            const Run& run = runs[i];
             for (const uint32_t reference : run.bins[static_cast<std::size_t>(band)]) {
                 DrawReference(run, reference, rowBegin, rowEnd);
             }
@@ -1279,7 +1338,7 @@ struct Queue {
             break;
         }
         default: {
-            const QueuedClear& clear = clears[index];
+            const QueuedClear& clear = CommandAt(index).clear;
             const int top = std::max<int>(clear.top, static_cast<int>(rowBegin));
             const int bottom = std::min<int>(clear.bottom, static_cast<int>(rowEnd));
             if (clear.colour) {
@@ -1294,22 +1353,22 @@ struct Queue {
     }
 
     void DrawAll() {
-        if (commands.empty()) {
+        if (commandCount == 0) {
             return;
         }
-        const auto runCount = static_cast<uint32_t>(std::min<std::size_t>(runs.size(), triangleCount));
-        const uint32_t total = triangleCount;
-        workers.Run(static_cast<int>(runCount), [this, runCount, total](int index) {
-            const auto i = static_cast<uint64_t>(index);
-            SetUp(runs[i], static_cast<uint32_t>(total * i / runCount), static_cast<uint32_t>(total * (i + 1) / runCount));
-        });
-        workers.Run(bands, [this](int band) { DrawBand(band); });
-        for (Run& run : runs) {
-            run.Reset();
+        const uint32_t runCount = (triangleCount + kRunTriangles - 1) / kRunTriangles;
+        if (runsHandedOut < runCount) {
+            runs[runCount - 1].end = triangleCount;  // the last run, short
         }
-        commands.clear();
-        clears.clear();
+        workers.Close(static_cast<int>(runCount));
+        OrderBands(runCount);
+        workers.Run(bands, [this, runCount](int at) { DrawBand(bandOrder[static_cast<std::size_t>(at)], runCount); });
+        for (uint32_t i = 0; i < runCount; ++i) {
+            runs[i].Reset();
+        }
+        commandCount = 0;
         triangleCount = 0;
+        runsHandedOut = 0;
         // The states the commands pointed to; the current one stays.
         while (states.size() > 1) {
             states.pop_front();
@@ -1319,9 +1378,16 @@ struct Queue {
     FrameTarget target;
     int bands;
     std::deque<PreparedState> states;  // stable addresses for the commands
-    std::vector<Command> commands;
-    std::vector<QueuedClear> clears;
+    std::array<std::unique_ptr<Command[]>, kMaxBlocks> blocks;
+    uint32_t commandCount = 0;
     uint32_t triangleCount = 0;
+    uint32_t runsHandedOut = 0;  // runs complete and handed to the workers
+    struct BandCost {
+        std::size_t pieces;
+        int band;
+    };
+    std::vector<BandCost> bandCosts;  // of the record being drawn
+    std::vector<int> bandOrder;
     std::vector<Run> runs;
     BandWorkers workers;
 };
@@ -1339,7 +1405,7 @@ public:
 
     int Threads() const override { return queue ? queue->workers.Threads() : 1; }
 
-    bool Pending() const override { return queue && !queue->commands.empty(); }
+    bool Pending() const override { return queue && queue->commandCount != 0; }
 
     void SetState(const DrawState& state) override {
         if (!usable) {

@@ -36,15 +36,17 @@ class FrameKernel;
 // The rasteriser of a device's frame, on one thread or more. On one thread
 // each triangle is drawn when it is given. On more, the triangles and
 // clears are recorded (where their vertices are, not the vertices) and
-// drawn at Finish by all the threads: first the triangles are set up (their
-// vertices transformed, then clipped, projected, culled, their edges and
-// attribute planes worked out), run by run, then the pixels are drawn band
-// of rows by band of rows, each band by one thread in the order the
-// triangles and clears were given: every pixel comes out as on one thread. A frame of many triangles is drawn in parts on the way, so
+// drawn by all the threads: first the triangles are set up (their vertices
+// transformed, then clipped, projected, culled), run by run, the helpers
+// starting on each run as soon as it is recorded; then, at Finish, the
+// pixels are drawn band of rows by band of rows, each band by one thread in
+// the order the triangles and clears were given: every pixel comes out as
+// on one thread. A frame of many triangles is drawn in parts on the way, so
 // the record stays bounded.
 //
 // The target's buffers must outlive the rasteriser. Textures referred to by
-// a state, and the vertices of a source, must stay unchanged until Finish.
+// a state, and the vertices of a source, must stay unchanged until Finish
+// (or until the rasteriser is destroyed).
 // Used by one thread at a time.
 class FrameRasteriser {
 public:

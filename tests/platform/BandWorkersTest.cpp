@@ -1,5 +1,6 @@
 // BandWorkers shares out numbered bands among threads: every band of every
-// run is done exactly once, and Run returns only when all are done.
+// run is done exactly once, and Run (or Close, for a run opened before its
+// bands were known) returns only when all are done.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -65,6 +66,74 @@ TEST(BandWorkers, WorkersDestroyedRightAfterARunStopTheirHelpers) {
             workers.Run(64, [&bands](int) { bands.fetch_add(1, std::memory_order_relaxed); });
         }
         ASSERT_EQ(bands.load(), 4 * 64) << "round " << round;
+    }
+}
+
+// An open run: bands readied while the caller records more, then Close.
+struct OpenRunCase {
+    const char* name;
+    std::vector<int> readied;  // counts given to Ready, in turn
+    int closed;                // the count given to Close
+    int done;                  // bands that must each be done once
+};
+
+TEST(BandWorkers, OpenRunsDoEveryReadiedAndClosedBandOnceBeforeCloseReturns) {
+    const std::vector<OpenRunCase> cases = {
+        {"readied one by one", {1, 2, 3, 4, 5, 6, 7}, 9, 9},
+        {"readied in steps, some repeated", {3, 3, 8, 20, 20}, 21, 21},
+        {"none readied", {}, 12, 12},
+        {"a lower count readied later changes nothing", {10, 4}, 10, 10},
+        {"closed below what was readied", {10}, 4, 10},
+        {"closed empty", {}, 0, 0},
+    };
+    for (const int threads : {1, 2, 4}) {
+        BandWorkers workers(threads);
+        for (const OpenRunCase& c : cases) {
+            // Many times over, so that helpers late for one run meet the next.
+            for (int round = 0; round < 100; ++round) {
+                std::vector<std::atomic<int>> done(32);
+                workers.Open([&done](int band) { done[static_cast<size_t>(band)].fetch_add(1); });
+                for (const int count : c.readied) {
+                    workers.Ready(count);
+                }
+                workers.Close(c.closed);
+                for (int band = 0; band < 32; ++band) {
+                    ASSERT_EQ(done[static_cast<size_t>(band)].load(), band < c.done ? 1 : 0)
+                        << c.name << ", " << threads << " threads, round " << round << ", band " << band;
+                }
+                // A run of the other kind in between.
+                std::atomic<int> bands{0};
+                workers.Run(5, [&bands](int) { bands.fetch_add(1); });
+                ASSERT_EQ(bands.load(), 5);
+            }
+        }
+    }
+}
+
+TEST(BandWorkers, HelpersTakeReadiedBandsBeforeTheRunIsClosed) {
+    BandWorkers workers(2);
+    std::atomic<int> done{0};
+    workers.Open([&done](int) { done.fetch_add(1); });
+    workers.Ready(3);
+    // The caller goes on with other work; the helper does the bands.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (done.load() < 3 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(done.load(), 3);
+    workers.Close(4);
+    EXPECT_EQ(done.load(), 4);
+}
+
+TEST(BandWorkers, WorkersDestroyedWithARunOpenStopTheirHelpers) {
+    for (int round = 0; round < 200; ++round) {
+        std::atomic<int> bands{0};
+        {
+            BandWorkers workers(2);
+            workers.Open([&bands](int) { bands.fetch_add(1); });
+            workers.Ready(16);
+        }
+        ASSERT_LE(bands.load(), 16) << "round " << round;
     }
 }
 

@@ -416,6 +416,19 @@ const Scene kScenes[] = {
          p.device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
          p.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
      }},
+    // Draws of thousands of triangles with clears between them, one clear
+    // the first triangle of a run of set-up (4,096 triangles) and one the
+    // last: runs are set up by a helper while later ones are recorded.
+    {"clears_at_the_ends_of_runs_of_set_up",
+     [](Painter& p) {
+         Numbers numbers(13);
+         const D3DRECT rect = {20, 30, 200, 90};
+         p.Draw(Scatter<LitVertex>(numbers, 4096, 0.2f, 2, 20));
+         p.device->Clear(1, &rect, D3DCLEAR_TARGET, 0xFF405060u, 1.0f, 0);
+         p.Draw(Scatter<LitVertex>(numbers, 4094, 0.2f, 2, 20));
+         p.device->Clear(1, &rect, D3DCLEAR_ZBUFFER, 0, 0.3f, 0);
+         p.Draw(Scatter<LitVertex>(numbers, 5000, 0.2f, 2, 20));
+     }},
     // Thousands of one-triangle draws from one buffer, each a command of
     // its own whose triangles start at a different vertex.
     {"thousands_of_one_triangle_draws",
