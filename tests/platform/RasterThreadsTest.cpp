@@ -417,7 +417,7 @@ const Scene kScenes[] = {
          p.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
      }},
     // Draws of thousands of triangles with clears between them, one clear
-    // the first triangle of a run of set-up (4,096 triangles) and one the
+    // the first triangle of a run of set-up (2,048 triangles) and one the
     // last: runs are set up by a helper while later ones are recorded.
     {"clears_at_the_ends_of_runs_of_set_up",
      [](Painter& p) {
