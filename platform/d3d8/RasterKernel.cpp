@@ -1129,6 +1129,11 @@ struct Queue {
     // at least, so a full record's commands fill every block at most.
     static constexpr uint32_t kBlockCommands = 1024;
     static constexpr uint32_t kMaxBlocks = kMaxTriangles / kBlockCommands;
+    // A band's triangles are read from each run's list with gaps (those of
+    // other bands are skipped), and were often filed on the other core:
+    // reading this many ahead hides the wait (the overview on two threads
+    // drew about 2 % faster; 8 ahead did no better).
+    static constexpr std::size_t kReadAhead = 4;
 
     struct QueuedClear {
         int left, top, right, bottom;
@@ -1196,6 +1201,17 @@ struct Queue {
         void Edge(const PreparedState& state, const EdgePiece& piece) {
             Bin(kEdge | static_cast<uint32_t>(edges.size()), piece.firstRow, piece.lastRow);
             edges.push_back({&state, piece});
+        }
+        // Starts reading the filed triangle of reference, if it is one.
+        void Prefetch(uint32_t reference) const {
+            if ((reference & ~kIndexMask) != kTriangle) {
+                return;
+            }
+            const auto* bytes = reinterpret_cast<const char*>(&triangles[reference & kIndexMask]);
+            for (std::size_t line = 0; line < sizeof(QueuedTriangle); line += 64) {
+                __builtin_prefetch(bytes + line);
+            }
+            __builtin_prefetch(bytes + sizeof(QueuedTriangle) - 1);
         }
         void Reset() {
             triangles.clear();
@@ -1319,8 +1335,12 @@ struct Queue {
         const int64_t rowEnd = std::min<int64_t>(target.height, rowBegin + kBandRows);
         for (uint32_t i = 0; i < runCount; ++i) {
             const Run& run = runs[i];
-            for (const uint32_t reference : run.bins[static_cast<std::size_t>(band)]) {
-                DrawReference(run, reference, rowBegin, rowEnd);
+            const std::vector<uint32_t>& bin = run.bins[static_cast<std::size_t>(band)];
+            for (std::size_t at = 0; at < bin.size(); ++at) {
+                if (at + kReadAhead < bin.size()) {
+                    run.Prefetch(bin[at + kReadAhead]);
+                }
+                DrawReference(run, bin[at], rowBegin, rowEnd);
             }
         }
     }
