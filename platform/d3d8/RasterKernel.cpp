@@ -1096,10 +1096,9 @@ void DrawSource(const PreparedState& state, const VertexSource& source, uint32_t
 // On several threads a frame is drawn in two steps, each shared out by the
 // workers. The draws and clears are recorded in the order given, each draw
 // with where its vertices are and its matrix, and the record's triangles
-// are cut into runs of kRunTriangles as they come. Each run is set up by one
-// thread: by a helper as soon as the run is recorded, while the drawing
-// thread goes on recording, or by any thread at Finish (or when the record
-// is full). Setting a run up transforms its vertices a chunk at a time,
+// are cut into runs as they come. Each run is set up by one thread: by a
+// helper as soon as the run is recorded, while the drawing thread goes on
+// recording, or by any thread at Finish (or when the record is full). Setting a run up transforms its vertices a chunk at a time,
 // clips, projects and culls each triangle, and files what is left under
 // the bands of rows it touches. Then each band is drawn by one thread: the
 // triangles of the first run, then of the second, and so on, so every pixel
@@ -1117,13 +1116,16 @@ struct Queue {
     // record drawn means a wait for both threads and one more pass over the
     // frame's rows.
     static constexpr uint32_t kMaxTriangles = 65536;
-    // Triangles of a run of set-up: a helper can start on a run soon after
-    // recording begins, and at Finish a thread that is done with its runs
-    // (their triangles culled) takes another's. Runs of 2,048 drew the
+    // Triangles of a run of set-up handed out while recording: a helper can
+    // start on a run soon after recording begins. Runs of 2,048 drew the
     // benchmark level's overview about 1 % faster than runs of 4,096, and
-    // as fast as runs of 1,024.
+    // as fast as runs of 1,024. The last whole run is kept back, and at
+    // Finish the triangles left are cut into runs of kTailTriangles, so
+    // that a short record (one mesh) is still set up on every thread and a
+    // thread done with its runs (their triangles culled) takes another's.
     static constexpr uint32_t kRunTriangles = 2048;
-    static constexpr uint32_t kMaxRuns = kMaxTriangles / kRunTriangles;
+    static constexpr uint32_t kTailTriangles = 512;
+    static constexpr uint32_t kMaxRuns = kMaxTriangles / kRunTriangles + 2 * kRunTriangles / kTailTriangles;
     // Commands are kept in blocks that never move, so that helpers read
     // recorded commands while more are recorded. A command has a triangle
     // at least, so a full record's commands fill every block at most.
@@ -1171,9 +1173,11 @@ struct Queue {
         enum Kind : uint32_t { kTriangle = 0, kEdge = 1u << 30, kClear = 2u << 30 };
         static constexpr uint32_t kIndexMask = (1u << 30) - 1;
 
-        // Written by the recording thread before the run is handed out.
-        uint32_t firstCommand = 0;  // the command that holds the run's first triangle
-        uint32_t end = 0;           // the run's triangles end here
+        // Written by the recording thread before the run is handed out: the
+        // run's triangles of the record, and the command of the first.
+        uint32_t first = 0;
+        uint32_t end = 0;
+        uint32_t firstCommand = 0;
 
         std::vector<QueuedTriangle> triangles;
         std::vector<QueuedEdge> edges;
@@ -1268,31 +1272,38 @@ struct Queue {
         }
         block[commandCount % kBlockCommands] = command;
         const uint32_t end = command.firstTriangle + command.count;
-        for (uint32_t run = (command.firstTriangle + kRunTriangles - 1) / kRunTriangles; run * kRunTriangles < end;
-             ++run) {
-            runs[run].firstCommand = commandCount;
+        for (uint32_t tail = (command.firstTriangle + kTailTriangles - 1) / kTailTriangles; tail * kTailTriangles < end;
+             ++tail) {
+            tailFirstCommand[tail] = commandCount;
         }
         ++commandCount;
         triangleCount = end;
-        const uint32_t complete = triangleCount / kRunTriangles;
-        if (complete > runsHandedOut) {
-            for (uint32_t run = runsHandedOut; run < complete; ++run) {
-                runs[run].end = (run + 1) * kRunTriangles;
+        if (triangleCount >= handedOut + 2 * kRunTriangles) {
+            while (triangleCount >= handedOut + 2 * kRunTriangles) {
+                AddRun(handedOut + kRunTriangles);
             }
-            runsHandedOut = complete;
-            workers.Ready(static_cast<int>(complete));
+            workers.Ready(static_cast<int>(runCount));
         }
+    }
+
+    // The record's triangles from where the last run ended up to end are
+    // the next run.
+    void AddRun(uint32_t end) {
+        Run& run = runs[runCount++];
+        run.first = handedOut;
+        run.end = end;
+        run.firstCommand = tailFirstCommand[handedOut / kTailTriangles];
+        handedOut = end;
     }
 
     const Command& CommandAt(uint32_t index) const { return blocks[index / kBlockCommands][index % kBlockCommands]; }
 
     // Sets up the run's triangles.
     void SetUp(Run& run) {
-        const auto first = static_cast<uint32_t>(&run - runs.data()) * kRunTriangles;
         // Room for one filed triangle each, so that the list is not copied
         // as it grows (a triangle cut by clipping may need more).
-        run.triangles.reserve(run.end - first);
-        for (uint32_t index = run.firstCommand, at = first; at < run.end; ++index) {
+        run.triangles.reserve(run.end - run.first);
+        for (uint32_t index = run.firstCommand, at = run.first; at < run.end; ++index) {
             const Command& command = CommandAt(index);
             const uint32_t stop = std::min(run.end, command.firstTriangle + command.count);
             if (command.state == nullptr) {
@@ -1311,7 +1322,7 @@ struct Queue {
     // middle: the last bands drawn, when a thread may be left waiting for
     // the other, are short. (In row order the threads would meet at the
     // middle of the view, where a level seen whole costs the most.)
-    void OrderBands(uint32_t runCount) {
+    void OrderBands() {
         bandCosts.assign(static_cast<std::size_t>(bands), {0, 0});
         for (int band = 0; band < bands; ++band) {
             std::size_t pieces = 0;
@@ -1330,7 +1341,7 @@ struct Queue {
         }
     }
 
-    void DrawBand(int band, uint32_t runCount) {
+    void DrawBand(int band) {
         const int64_t rowBegin = int64_t{band} * kBandRows;
         const int64_t rowEnd = std::min<int64_t>(target.height, rowBegin + kBandRows);
         for (uint32_t i = 0; i < runCount; ++i) {
@@ -1378,19 +1389,19 @@ struct Queue {
         if (commandCount == 0) {
             return;
         }
-        const uint32_t runCount = (triangleCount + kRunTriangles - 1) / kRunTriangles;
-        if (runsHandedOut < runCount) {
-            runs[runCount - 1].end = triangleCount;  // the last run, short
+        while (handedOut < triangleCount) {
+            AddRun(std::min(triangleCount, handedOut + kTailTriangles));
         }
         workers.Close(static_cast<int>(runCount));
-        OrderBands(runCount);
-        workers.Run(bands, [this, runCount](int at) { DrawBand(bandOrder[static_cast<std::size_t>(at)], runCount); });
+        OrderBands();
+        workers.Run(bands, [this](int at) { DrawBand(bandOrder[static_cast<std::size_t>(at)]); });
         for (uint32_t i = 0; i < runCount; ++i) {
             runs[i].Reset();
         }
         commandCount = 0;
         triangleCount = 0;
-        runsHandedOut = 0;
+        runCount = 0;
+        handedOut = 0;
         // The states the commands pointed to; the current one stays.
         while (states.size() > 1) {
             states.pop_front();
@@ -1403,7 +1414,10 @@ struct Queue {
     std::array<std::unique_ptr<Command[]>, kMaxBlocks> blocks;
     uint32_t commandCount = 0;
     uint32_t triangleCount = 0;
-    uint32_t runsHandedOut = 0;  // runs complete and handed to the workers
+    // The command that holds each kTailTriangles-th triangle of the record.
+    std::array<uint32_t, kMaxTriangles / kTailTriangles> tailFirstCommand{};
+    uint32_t runCount = 0;   // runs of the record handed to the workers
+    uint32_t handedOut = 0;  // triangles in those runs
     struct BandCost {
         std::size_t pieces;
         int band;
