@@ -1261,7 +1261,7 @@ struct Queue {
     }
 
     // Records command (whose triangles follow the record's) and hands out
-    // the runs it completes.
+    // the runs it completes, but for the last whole one.
     void Push(const Command& command) {
         if (commandCount == 0) {
             workers.Open([this](int run) { SetUp(runs[static_cast<std::size_t>(run)]); });
