@@ -1098,9 +1098,10 @@ void DrawSource(const PreparedState& state, const VertexSource& source, uint32_t
 // with where its vertices are and its matrix, and the record's triangles
 // are cut into runs as they come. Each run is set up by one thread: by a
 // helper as soon as the run is recorded, while the drawing thread goes on
-// recording, or by any thread at Finish (or when the record is full). Setting a run up transforms its vertices a chunk at a time,
-// clips, projects and culls each triangle, and files what is left under
-// the bands of rows it touches. Then each band is drawn by one thread: the
+// recording, or by any thread at Finish (or when the record is full).
+// Setting a run up transforms its vertices a chunk at a time, clips,
+// projects and culls each triangle, and files what is left under the
+// bands of rows it touches. Then each band is drawn by one thread: the
 // triangles of the first run, then of the second, and so on, so every pixel
 // sees the same triangles in the same order as on one thread.
 struct Queue {
@@ -1278,10 +1279,11 @@ struct Queue {
         }
         ++commandCount;
         triangleCount = end;
-        if (triangleCount >= handedOut + 2 * kRunTriangles) {
-            while (triangleCount >= handedOut + 2 * kRunTriangles) {
-                AddRun(handedOut + kRunTriangles);
-            }
+        const uint32_t runsBefore = runCount;
+        while (triangleCount >= handedOut + 2 * kRunTriangles) {
+            AddRun(handedOut + kRunTriangles);
+        }
+        if (runCount != runsBefore) {
             workers.Ready(static_cast<int>(runCount));
         }
     }
@@ -1323,13 +1325,13 @@ struct Queue {
     // the other, are short. (In row order the threads would meet at the
     // middle of the view, where a level seen whole costs the most.)
     void OrderBands() {
-        bandCosts.assign(static_cast<std::size_t>(bands), {0, 0});
+        bandCosts.clear();
         for (int band = 0; band < bands; ++band) {
             std::size_t pieces = 0;
             for (uint32_t i = 0; i < runCount; ++i) {
                 pieces += runs[i].bins[static_cast<std::size_t>(band)].size();
             }
-            bandCosts[static_cast<std::size_t>(band)] = {pieces, band};
+            bandCosts.push_back({pieces, band});
         }
         std::stable_sort(bandCosts.begin(), bandCosts.end(),
                          [](const BandCost& a, const BandCost& b) { return a.pieces > b.pieces; });
