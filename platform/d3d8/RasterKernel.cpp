@@ -202,6 +202,9 @@ struct TextureShift {
     return shift;
 }
 
+// A position in 1/kSubpixels of a pixel, in pixels.
+[[gnu::always_inline]] inline float InPixels(int64_t subpixels) { return static_cast<float>(subpixels) / kSubpixels; }
+
 // Where p lies on screen, in 1/kSubpixels of a pixel (iw is 1 / p.w).
 [[gnu::always_inline]] inline void SubpixelPosition(const ClipVertex& p, float iw, const Viewport& viewport, int64_t& fx,
                                                    int64_t& fy) {
@@ -220,8 +223,8 @@ struct TextureShift {
     SubpixelPosition(p, iw, viewport, fx, fy);
     screen.fx = fx;
     screen.fy = fy;
-    screen.x = static_cast<float>(fx) / kSubpixels;
-    screen.y = static_cast<float>(fy) / kSubpixels;
+    screen.x = InPixels(fx);
+    screen.y = InPixels(fy);
     screen.iw = iw;
 }
 
@@ -1112,11 +1115,14 @@ struct Queue {
     static constexpr int kBandRows = 32;
     // Triangles recorded before the record is drawn without waiting for
     // Finish, so that a frame of any size takes bounded memory (their
-    // projected corners: 11 MiB, unless clipping cuts many into several).
-    // A whole overview of a large level fits in a record or two: each
+    // projected corners: 15 MiB, unless clipping cuts many into several).
+    // The whole overview of the benchmark level fits in one record: each
     // record drawn means a wait for both threads and one more pass over the
-    // frame's rows.
-    static constexpr uint32_t kMaxTriangles = 65536;
+    // frame's rows (in two records of 65,536 it drew a few per cent slower).
+    static constexpr uint32_t kMaxTriangles = 131072;
+    // Widest and tallest target drawn through the queue: within the guard
+    // band, the subpixel positions of its corners fit in 32 bits.
+    static constexpr int kMaxSide = 65536;
     // Triangles of a run of set-up handed out while recording: a helper can
     // start on a run soon after recording begins. Runs of 2,048 drew the
     // benchmark level's overview about 1 % faster than runs of 4,096, and
@@ -1160,12 +1166,26 @@ struct Queue {
     // two threads filling neighbouring runs would otherwise keep taking the
     // line that holds both runs' vector ends from each other.
     struct alignas(64) Run {
+        // A corner as projected, in less room: the subpixel position in 32
+        // bits, without the position in pixels (worked out again from it).
+        struct QueuedCorner {
+            int32_t fx, fy;
+            float z, iw, uw, vw, redW, greenW, blueW;
+
+            explicit QueuedCorner(const ScreenVertex& p)
+                : fx(static_cast<int32_t>(p.fx)), fy(static_cast<int32_t>(p.fy)), z(p.z), iw(p.iw), uw(p.uw),
+                  vw(p.vw), redW(p.redW), greenW(p.greenW), blueW(p.blueW) {}
+            ScreenVertex Unpacked() const {
+                return {fx, fy, InPixels(fx), InPixels(fy), z, iw, uw, vw, redW, greenW, blueW};
+            }
+        };
         // A filled triangle as projected, clockwise: it is set up within
         // each band it touches from these corners, exactly as one thread
-        // sets it up from them.
+        // sets it up from them. Kept small: the band step reads them all
+        // again, often on the other core.
         struct QueuedTriangle {
             const PreparedState* state;
-            std::array<ScreenVertex, 3> corners;
+            std::array<QueuedCorner, 3> corners;
         };
         struct QueuedEdge {
             const PreparedState* state;
@@ -1201,7 +1221,8 @@ struct Queue {
                 return;
             }
             Bin(kTriangle | static_cast<uint32_t>(triangles.size()), first, last);
-            triangles.push_back({&state, {*triangle[0], *triangle[1], *triangle[2]}});
+            triangles.push_back(
+                {&state, {QueuedCorner(*triangle[0]), QueuedCorner(*triangle[1]), QueuedCorner(*triangle[2])}});
         }
         void Edge(const PreparedState& state, const EdgePiece& piece) {
             Bin(kEdge | static_cast<uint32_t>(edges.size()), piece.firstRow, piece.lastRow);
@@ -1363,8 +1384,10 @@ struct Queue {
         switch (reference & ~Run::kIndexMask) {
         case Run::kTriangle: {
             const Run::QueuedTriangle& queued = run.triangles[index];
+            const std::array<ScreenVertex, 3> corners = {queued.corners[0].Unpacked(), queued.corners[1].Unpacked(),
+                                                         queued.corners[2].Unpacked()};
             DrawRows sink{target, rowBegin, rowEnd};
-            sink.Fill(*queued.state, {&queued.corners[0], &queued.corners[1], &queued.corners[2]});
+            sink.Fill(*queued.state, {&corners[0], &corners[1], &corners[2]});
             break;
         }
         case Run::kEdge: {
@@ -1435,7 +1458,8 @@ struct Queue {
 class Frame final : public FrameKernel {
 public:
     Frame(const FrameTarget& target_, int threads) : target(target_), usable(IsUsable(target_)) {
-        if (usable && threads > 1 && target_.height > Queue::kBandRows) {
+        if (usable && threads > 1 && target_.height > Queue::kBandRows && target_.width <= Queue::kMaxSide &&
+            target_.height <= Queue::kMaxSide) {
             queue = std::make_unique<Queue>(target_, threads);
             queue->states.emplace_back();
         }

@@ -392,9 +392,9 @@ const Scene kScenes[] = {
          p.Draw(vertices);
          p.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
      }},
-    // A strip longer than one record, culled: after a one-triangle draw, so
-    // that the strip is cut after an odd triangle and its next part must
-    // start turned round.
+    // A strip longer than one record (131,072 triangles), culled: after a
+    // one-triangle draw, so that the strip is cut after an odd triangle and
+    // its next part must start turned round.
     {"culled_strip_longer_than_one_record",
      [](Painter& p) {
          Numbers numbers(10);
@@ -405,7 +405,7 @@ const Scene kScenes[] = {
          p.device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
          constexpr int kColumns = 400;
          std::vector<LitVertex> strip;
-         for (int i = 0; i < 60000; ++i) {
+         for (int i = 0; i < 140000; ++i) {
              const int column = i / 2, pass = column / kColumns;
              const float top = static_cast<float>((pass * 7) % (kHeight - 10));
              const float z = 0.1f + 0.8f * static_cast<float>(pass % 13) / 13.0f;
