@@ -1115,7 +1115,8 @@ struct Queue {
     static constexpr int kBandRows = 32;
     // Triangles recorded before the record is drawn without waiting for
     // Finish, so that a frame of any size takes bounded memory (their
-    // projected corners: 15 MiB, unless clipping cuts many into several).
+    // projected corners: 15 MiB, twice that if every one is copied into two
+    // bands, more if clipping cuts many into several).
     // The whole overview of the benchmark level fits in one record: each
     // record drawn means a wait for both threads and one more pass over the
     // frame's rows (in two records of 65,536 it drew a few per cent slower).
@@ -1138,11 +1139,6 @@ struct Queue {
     // at least, so a full record's commands fill every block at most.
     static constexpr uint32_t kBlockCommands = 1024;
     static constexpr uint32_t kMaxBlocks = kMaxTriangles / kBlockCommands;
-    // A band's triangles are read from each run's list with gaps (those of
-    // other bands are skipped), and were often filed on the other core:
-    // reading this many ahead hides the wait (the overview on two threads
-    // drew about 2 % faster; 8 ahead did no better).
-    static constexpr std::size_t kReadAhead = 4;
 
     struct QueuedClear {
         int left, top, right, bottom;
@@ -1193,6 +1189,25 @@ struct Queue {
         };
         enum Kind : uint32_t { kTriangle = 0, kEdge = 1u << 30, kClear = 2u << 30 };
         static constexpr uint32_t kIndexMask = (1u << 30) - 1;
+        // A piece kept once for the run (a kind and an index), drawn in its
+        // band before the band's triangle number before.
+        struct Reference {
+            uint32_t before;
+            uint32_t reference;
+        };
+        // A band's pieces in order. A triangle across at most kMostCopies
+        // bands is copied into each (most triangles of a level are), so
+        // that the band step reads them in order instead of gathering them
+        // from the run's list: the overview drew a few per cent faster. A
+        // taller triangle, an edge or a clear is kept once for the run and
+        // referred to, so a record's pieces take bounded memory.
+        struct BandPieces {
+            std::vector<QueuedTriangle> triangles;
+            std::vector<Reference> references;
+
+            std::size_t Pieces() const { return triangles.size() + references.size(); }
+        };
+        static constexpr int64_t kMostCopies = 2;
 
         // Written by the recording thread before the run is handed out: the
         // run's triangles of the record, and the command of the first.
@@ -1200,15 +1215,16 @@ struct Queue {
         uint32_t end = 0;
         uint32_t firstCommand = 0;
 
-        std::vector<QueuedTriangle> triangles;
+        std::vector<QueuedTriangle> triangles;  // across more than kMostCopies bands
         std::vector<QueuedEdge> edges;
-        std::vector<std::vector<uint32_t>> bins;
+        std::vector<BandPieces> bins;
         std::vector<ClipVertex> scratch;  // a chunk's transformed vertices
         FrameTarget target;
 
         void Bin(uint32_t reference, int64_t firstRow, int64_t lastRow) {
             for (int64_t band = firstRow / kBandRows; band <= lastRow / kBandRows; ++band) {
-                bins[static_cast<std::size_t>(band)].push_back(reference);
+                BandPieces& bin = bins[static_cast<std::size_t>(band)];
+                bin.references.push_back({static_cast<uint32_t>(bin.triangles.size()), reference});
             }
         }
         // Sink of the set-up.
@@ -1220,30 +1236,27 @@ struct Queue {
             if (first > last) {
                 return;
             }
+            const QueuedTriangle queued = {
+                &state, {QueuedCorner(*triangle[0]), QueuedCorner(*triangle[1]), QueuedCorner(*triangle[2])}};
+            if (last / kBandRows - first / kBandRows < kMostCopies) {
+                for (int64_t band = first / kBandRows; band <= last / kBandRows; ++band) {
+                    bins[static_cast<std::size_t>(band)].triangles.push_back(queued);
+                }
+                return;
+            }
             Bin(kTriangle | static_cast<uint32_t>(triangles.size()), first, last);
-            triangles.push_back(
-                {&state, {QueuedCorner(*triangle[0]), QueuedCorner(*triangle[1]), QueuedCorner(*triangle[2])}});
+            triangles.push_back(queued);
         }
         void Edge(const PreparedState& state, const EdgePiece& piece) {
             Bin(kEdge | static_cast<uint32_t>(edges.size()), piece.firstRow, piece.lastRow);
             edges.push_back({&state, piece});
         }
-        // Starts reading the filed triangle of reference, if it is one.
-        void Prefetch(uint32_t reference) const {
-            if ((reference & ~kIndexMask) != kTriangle) {
-                return;
-            }
-            const auto* bytes = reinterpret_cast<const char*>(&triangles[reference & kIndexMask]);
-            for (std::size_t line = 0; line < sizeof(QueuedTriangle); line += 64) {
-                __builtin_prefetch(bytes + line);
-            }
-            __builtin_prefetch(bytes + sizeof(QueuedTriangle) - 1);
-        }
         void Reset() {
             triangles.clear();
             edges.clear();
-            for (std::vector<uint32_t>& bin : bins) {
-                bin.clear();
+            for (BandPieces& bin : bins) {
+                bin.triangles.clear();
+                bin.references.clear();
             }
         }
     };
@@ -1323,9 +1336,6 @@ struct Queue {
 
     // Sets up the run's triangles.
     void SetUp(Run& run) {
-        // Room for one filed triangle each, so that the list is not copied
-        // as it grows (a triangle cut by clipping may need more).
-        run.triangles.reserve(run.end - run.first);
         for (uint32_t index = run.firstCommand, at = run.first; at < run.end; ++index) {
             const Command& command = CommandAt(index);
             const uint32_t stop = std::min(run.end, command.firstTriangle + command.count);
@@ -1350,7 +1360,7 @@ struct Queue {
         for (int band = 0; band < bands; ++band) {
             std::size_t pieces = 0;
             for (uint32_t i = 0; i < runCount; ++i) {
-                pieces += runs[i].bins[static_cast<std::size_t>(band)].size();
+                pieces += runs[i].bins[static_cast<std::size_t>(band)].Pieces();
             }
             bandCosts.push_back({pieces, band});
         }
@@ -1369,27 +1379,33 @@ struct Queue {
         const int64_t rowEnd = std::min<int64_t>(target.height, rowBegin + kBandRows);
         for (uint32_t i = 0; i < runCount; ++i) {
             const Run& run = runs[i];
-            const std::vector<uint32_t>& bin = run.bins[static_cast<std::size_t>(band)];
-            for (std::size_t at = 0; at < bin.size(); ++at) {
-                if (at + kReadAhead < bin.size()) {
-                    run.Prefetch(bin[at + kReadAhead]);
+            const Run::BandPieces& bin = run.bins[static_cast<std::size_t>(band)];
+            std::size_t at = 0;
+            for (const Run::Reference& reference : bin.references) {
+                for (; at < reference.before; ++at) {
+                    DrawQueued(bin.triangles[at], rowBegin, rowEnd);
                 }
-                DrawReference(run, bin[at], rowBegin, rowEnd);
+                DrawReference(run, reference.reference, rowBegin, rowEnd);
+            }
+            for (; at < bin.triangles.size(); ++at) {
+                DrawQueued(bin.triangles[at], rowBegin, rowEnd);
             }
         }
+    }
+
+    void DrawQueued(const Run::QueuedTriangle& queued, int64_t rowBegin, int64_t rowEnd) const {
+        const std::array<ScreenVertex, 3> corners = {queued.corners[0].Unpacked(), queued.corners[1].Unpacked(),
+                                                     queued.corners[2].Unpacked()};
+        DrawRows sink{target, rowBegin, rowEnd};
+        sink.Fill(*queued.state, {&corners[0], &corners[1], &corners[2]});
     }
 
     void DrawReference(const Run& run, uint32_t reference, int64_t rowBegin, int64_t rowEnd) const {
         const uint32_t index = reference & Run::kIndexMask;
         switch (reference & ~Run::kIndexMask) {
-        case Run::kTriangle: {
-            const Run::QueuedTriangle& queued = run.triangles[index];
-            const std::array<ScreenVertex, 3> corners = {queued.corners[0].Unpacked(), queued.corners[1].Unpacked(),
-                                                         queued.corners[2].Unpacked()};
-            DrawRows sink{target, rowBegin, rowEnd};
-            sink.Fill(*queued.state, {&corners[0], &corners[1], &corners[2]});
+        case Run::kTriangle:
+            DrawQueued(run.triangles[index], rowBegin, rowEnd);
             break;
-        }
         case Run::kEdge: {
             const Run::QueuedEdge& edge = run.edges[index];
             edge.state->drawEdge(target, edge.state->paint, edge.piece, rowBegin, rowEnd);
