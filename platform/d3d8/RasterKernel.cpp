@@ -1238,8 +1238,10 @@ struct Queue {
             }
             const QueuedTriangle queued = {
                 &state, {QueuedCorner(*triangle[0]), QueuedCorner(*triangle[1]), QueuedCorner(*triangle[2])}};
-            if (last / kBandRows - first / kBandRows < kMostCopies) {
-                for (int64_t band = first / kBandRows; band <= last / kBandRows; ++band) {
+            const int64_t firstBand = first / kBandRows;
+            const int64_t lastBand = last / kBandRows;
+            if (lastBand - firstBand < kMostCopies) {
+                for (int64_t band = firstBand; band <= lastBand; ++band) {
                     bins[static_cast<std::size_t>(band)].triangles.push_back(queued);
                 }
                 return;
