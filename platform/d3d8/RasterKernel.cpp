@@ -12,7 +12,6 @@
 #include <emmintrin.h>
 #endif
 #include <cstring>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -1096,6 +1095,34 @@ void DrawSource(const PreparedState& state, const VertexSource& source, uint32_t
     }
 }
 
+// Items kept in blocks that never move, so that helpers read the items
+// added while more are added; the blocks stay from record to record, so a
+// record allocates nothing once the blocks are there.
+template <class Item, uint32_t kMaxItems>
+class StableBlocks {
+public:
+    static constexpr uint32_t kBlockItems = 1024;
+
+    uint32_t Size() const { return size; }
+    const Item& operator[](uint32_t index) const { return blocks[index / kBlockItems][index % kBlockItems]; }
+    // Adds item below kMaxItems; the caller keeps within it.
+    const Item& Add(const Item& item) {
+        std::unique_ptr<Item[]>& block = blocks[size / kBlockItems];
+        if (!block) {
+            block = std::make_unique<Item[]>(kBlockItems);
+        }
+        Item& added = block[size % kBlockItems];
+        added = item;
+        ++size;
+        return added;
+    }
+    void Clear() { size = 0; }
+
+private:
+    std::array<std::unique_ptr<Item[]>, (kMaxItems + kBlockItems - 1) / kBlockItems> blocks;
+    uint32_t size = 0;
+};
+
 // On several threads a frame is drawn in two steps, each shared out by the
 // workers. The draws and clears are recorded in the order given, each draw
 // with where its vertices are and its matrix, and the record's triangles
@@ -1134,11 +1161,6 @@ struct Queue {
     static constexpr uint32_t kRunTriangles = 2048;
     static constexpr uint32_t kTailTriangles = 512;
     static constexpr uint32_t kMaxRuns = kMaxTriangles / kRunTriangles + 2 * kRunTriangles / kTailTriangles;
-    // Commands are kept in blocks that never move, so that helpers read
-    // recorded commands while more are recorded. A command has a triangle
-    // at least, so a full record's commands fill every block at most.
-    static constexpr uint32_t kBlockCommands = 1024;
-    static constexpr uint32_t kMaxBlocks = kMaxTriangles / kBlockCommands;
 
     struct QueuedClear {
         int left, top, right, bottom;
@@ -1271,7 +1293,13 @@ struct Queue {
         }
     }
 
-    void AddTriangles(const PreparedState& state, const VertexSource& source, uint32_t count, bool strip) {
+    // The state of the triangles added next.
+    void SetState(const PreparedState& state) {
+        current = state;
+        currentStored = nullptr;
+    }
+
+    void AddTriangles(const VertexSource& source, uint32_t count, bool strip) {
         bool oddFirst = false;
         std::size_t firstVertex = 0;  // of the next part
         while (count > 0) {
@@ -1283,7 +1311,7 @@ struct Queue {
             const uint32_t part = std::min(count, fit);
             VertexSource partSource = source;
             partSource.data += firstVertex * source.stride;
-            Push({&state, triangleCount, part, strip, oddFirst, partSource, {}});
+            Push({StoredState(), triangleCount, part, strip, oddFirst, partSource, {}});
             firstVertex += strip ? part : 3 * std::size_t{part};
             oddFirst = strip && ((part % 2 != 0) != oddFirst);
             count -= part;
@@ -1297,23 +1325,26 @@ struct Queue {
         Push({nullptr, triangleCount, 1, false, false, {}, clear});
     }
 
+    // The current state as kept for the record's commands, stored once.
+    const PreparedState* StoredState() {
+        if (currentStored == nullptr) {
+            currentStored = &states.Add(current);
+        }
+        return currentStored;
+    }
+
     // Records command (whose triangles follow the record's) and hands out
     // the runs it completes, but for the last whole one.
     void Push(const Command& command) {
-        if (commandCount == 0) {
+        if (commands.Size() == 0) {
             workers.Open([this](int run) { SetUp(runs[static_cast<std::size_t>(run)]); });
         }
-        std::unique_ptr<Command[]>& block = blocks[commandCount / kBlockCommands];
-        if (!block) {
-            block = std::make_unique<Command[]>(kBlockCommands);
-        }
-        block[commandCount % kBlockCommands] = command;
         const uint32_t end = command.firstTriangle + command.count;
         for (uint32_t tail = (command.firstTriangle + kTailTriangles - 1) / kTailTriangles; tail * kTailTriangles < end;
              ++tail) {
-            tailFirstCommand[tail] = commandCount;
+            tailFirstCommand[tail] = commands.Size();
         }
-        ++commandCount;
+        commands.Add(command);
         triangleCount = end;
         const uint32_t runsBefore = runCount;
         while (triangleCount >= handedOut + 2 * kRunTriangles) {
@@ -1334,12 +1365,10 @@ struct Queue {
         handedOut = end;
     }
 
-    const Command& CommandAt(uint32_t index) const { return blocks[index / kBlockCommands][index % kBlockCommands]; }
-
     // Sets up the run's triangles.
     void SetUp(Run& run) {
         for (uint32_t index = run.firstCommand, at = run.first; at < run.end; ++index) {
-            const Command& command = CommandAt(index);
+            const Command& command = commands[index];
             const uint32_t stop = std::min(run.end, command.firstTriangle + command.count);
             if (command.state == nullptr) {
                 run.Bin(Run::kClear | index, command.clear.top, command.clear.bottom - 1);
@@ -1414,7 +1443,7 @@ struct Queue {
             break;
         }
         default: {
-            const QueuedClear& clear = CommandAt(index).clear;
+            const QueuedClear& clear = commands[index].clear;
             const int top = std::max<int>(clear.top, static_cast<int>(rowBegin));
             const int bottom = std::min<int>(clear.bottom, static_cast<int>(rowEnd));
             if (clear.colour) {
@@ -1429,7 +1458,7 @@ struct Queue {
     }
 
     void DrawAll() {
-        if (commandCount == 0) {
+        if (commands.Size() == 0) {
             return;
         }
         while (handedOut < triangleCount) {
@@ -1441,21 +1470,22 @@ struct Queue {
         for (uint32_t i = 0; i < runCount; ++i) {
             runs[i].Reset();
         }
-        commandCount = 0;
+        commands.Clear();
+        states.Clear();
+        currentStored = nullptr;
         triangleCount = 0;
         runCount = 0;
         handedOut = 0;
-        // The states the commands pointed to; the current one stays.
-        while (states.size() > 1) {
-            states.pop_front();
-        }
     }
 
     FrameTarget target;
     int bands;
-    std::deque<PreparedState> states;  // stable addresses for the commands
-    std::array<std::unique_ptr<Command[]>, kMaxBlocks> blocks;
-    uint32_t commandCount = 0;
+    PreparedState current;
+    const PreparedState* currentStored = nullptr;  // where the record keeps current, once a command uses it
+    // The record's commands and the states they point to (a command has a
+    // triangle at least, and at most one state kept for it).
+    StableBlocks<Command, kMaxTriangles> commands;
+    StableBlocks<PreparedState, kMaxTriangles> states;
     uint32_t triangleCount = 0;
     // The command that holds each kTailTriangles-th triangle of the record.
     std::array<uint32_t, kMaxTriangles / kTailTriangles> tailFirstCommand{};
@@ -1479,13 +1509,12 @@ public:
         if (usable && threads > 1 && target_.height > Queue::kBandRows && target_.width <= Queue::kMaxSide &&
             target_.height <= Queue::kMaxSide) {
             queue = std::make_unique<Queue>(target_, threads);
-            queue->states.emplace_back();
         }
     }
 
     int Threads() const override { return queue ? queue->workers.Threads() : 1; }
 
-    bool Pending() const override { return queue && queue->commandCount != 0; }
+    bool Pending() const override { return queue && queue->commands.Size() != 0; }
 
     void SetState(const DrawState& state) override {
         if (!usable) {
@@ -1493,7 +1522,7 @@ public:
         }
         const PreparedState prepared = Prepare(state, target.depth != nullptr);
         if (queue) {
-            queue->states.push_back(prepared);
+            queue->SetState(prepared);
         } else {
             current = prepared;
         }
@@ -1505,7 +1534,7 @@ public:
         }
         const bool strip = topology == Topology::Strip;
         if (queue) {
-            queue->AddTriangles(queue->states.back(), source, count, strip);
+            queue->AddTriangles(source, count, strip);
             return;
         }
         DrawNow sink{target};

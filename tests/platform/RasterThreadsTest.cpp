@@ -394,7 +394,8 @@ const Scene kScenes[] = {
      }},
     // A strip longer than one record (131,072 triangles), culled: after a
     // one-triangle draw, so that the strip is cut after an odd triangle and
-    // its next part must start turned round.
+    // its next part must start turned round. Draws of two other states
+    // follow in the strip's second record, whose part must keep its own.
     {"culled_strip_longer_than_one_record",
      [](Painter& p) {
          Numbers numbers(10);
@@ -414,7 +415,11 @@ const Scene kScenes[] = {
          }
          p.Draw(strip, D3DPT_TRIANGLESTRIP);
          p.device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+         p.Draw(std::vector<LitVertex>{AtPixel(70, 5, 0.05f, numbers.Colour()), AtPixel(90, 5, 0.05f, numbers.Colour()),
+                                       AtPixel(70, 25, 0.05f, numbers.Colour())});
          p.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+         p.Draw(std::vector<LitVertex>{AtPixel(95, 5, 0.05f, numbers.Colour()), AtPixel(115, 5, 0.05f, numbers.Colour()),
+                                       AtPixel(95, 25, 0.05f, numbers.Colour())});
      }},
     // Draws of thousands of triangles with clears between them, one clear
     // the first triangle of a run of set-up (2,048 triangles) and one the
