@@ -1405,9 +1405,12 @@ struct Queue {
         }
     }
 
+    int BandBegin(int band) const { return band * kBandRows; }
+    int BandEnd(int band) const { return std::min(target.height, BandBegin(band) + kBandRows); }
+
     void DrawBand(int band) {
-        const int64_t rowBegin = int64_t{band} * kBandRows;
-        const int64_t rowEnd = std::min<int64_t>(target.height, rowBegin + kBandRows);
+        const int64_t rowBegin = BandBegin(band);
+        const int64_t rowEnd = BandEnd(band);
         for (uint32_t i = 0; i < runCount; ++i) {
             const Run& run = runs[i];
             const Run::BandPieces& bin = run.bins[static_cast<std::size_t>(band)];
@@ -1457,8 +1460,13 @@ struct Queue {
         }
     }
 
-    void DrawAll() {
+    // Draws the record; then drawn, if given, is called for each band's
+    // rows on the thread that drew the band, while they are in its cache.
+    void DrawAll(const RowsDrawn& drawn = {}) {
         if (commands.Size() == 0) {
+            if (drawn) {
+                workers.Run(bands, [this, &drawn](int band) { drawn(BandBegin(band), BandEnd(band)); });
+            }
             return;
         }
         while (handedOut < triangleCount) {
@@ -1466,7 +1474,13 @@ struct Queue {
         }
         workers.Close(static_cast<int>(runCount));
         OrderBands();
-        workers.Run(bands, [this](int at) { DrawBand(bandOrder[static_cast<std::size_t>(at)]); });
+        workers.Run(bands, [this, &drawn](int at) {
+            const int band = bandOrder[static_cast<std::size_t>(at)];
+            DrawBand(band);
+            if (drawn) {
+                drawn(BandBegin(band), BandEnd(band));
+            }
+        });
         for (uint32_t i = 0; i < runCount; ++i) {
             runs[i].Reset();
         }
@@ -1566,9 +1580,11 @@ public:
         queue->AddClear({left, top, right, bottom, colour.has_value(), clearDepth, colour.value_or(0), depth.value_or(0)});
     }
 
-    void Finish() override {
+    void Finish(const RowsDrawn& drawn) override {
         if (queue) {
-            queue->DrawAll();
+            queue->DrawAll(drawn);
+        } else if (drawn) {
+            drawn(0, target.height);
         }
     }
 

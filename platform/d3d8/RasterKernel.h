@@ -22,7 +22,7 @@ public:
     virtual void Clear(int left, int top, int right, int bottom, std::optional<uint32_t> colour,
                        std::optional<uint16_t> depth) = 0;
     virtual bool Pending() const = 0;
-    virtual void Finish() = 0;
+    virtual void Finish(const RowsDrawn& drawn) = 0;
 };
 
 namespace baseline {

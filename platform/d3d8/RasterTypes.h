@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/d3d8/SoftTexture.h"
 
@@ -57,6 +58,9 @@ struct DrawState {
     AlphaTest alphaTest;
     ColourCombine combine = ColourCombine::Texel;
 };
+
+// Called for rows [firstRow, endRow) of the target once they are drawn.
+using RowsDrawn = std::function<void(int firstRow, int endRow)>;
 
 // How a run of vertices makes triangles: three by three, or each vertex
 // with the two before it (the odd triangles of a strip turned round, so

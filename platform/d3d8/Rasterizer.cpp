@@ -42,6 +42,6 @@ void FrameRasteriser::Clear(int left, int top, int right, int bottom, std::optio
 
 bool FrameRasteriser::Pending() const { return frame->Pending(); }
 
-void FrameRasteriser::Finish() { frame->Finish(); }
+void FrameRasteriser::Finish(const RowsDrawn& drawn) { frame->Finish(drawn); }
 
 }  // namespace softd3d

@@ -68,8 +68,11 @@ public:
     void Clear(int left, int top, int right, int bottom, std::optional<uint32_t> colour, std::optional<uint16_t> depth);
     // Whether pixels given are still to be drawn.
     bool Pending() const;
-    // Draws every pixel given so far.
-    void Finish();
+    // Draws every pixel given so far. Then drawn, when given, is called for
+    // every row of the target once: on several threads, band by band as
+    // each is drawn (calls for different rows at the same time), or on one
+    // for all the rows at once.
+    void Finish(const RowsDrawn& drawn = {});
 
 private:
     std::unique_ptr<FrameKernel> frame;

@@ -155,8 +155,19 @@ HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND destW
     if (sourceRect != nullptr || destRect != nullptr || dirtyRegion != nullptr || inScene) {
         return D3DERR_INVALIDCALL;
     }
-    FinishReading();
     HWND destination = destWindowOverride != nullptr ? destWindowOverride : window;
+    // On several threads each band of rows goes to the window on the thread
+    // that drew it, as soon as it is drawn.
+    if (raster.Threads() > 1 && destination->BeginRows(width, height)) {
+        const uint32_t* pixels = colour.data();
+        const int pitch = width;
+        FinishReading([destination, pixels, pitch](int firstRow, int endRow) {
+            destination->PresentRows(pixels, pitch, firstRow, endRow);
+        });
+        destination->EndRows();
+        return D3D_OK;
+    }
+    FinishReading();
     destination->PresentFrame(colour.data(), width, height, width);
     return D3D_OK;
 }
@@ -441,8 +452,10 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT prim
     return D3D_OK;
 }
 
-void Device::FinishReading() {
-    raster.Finish();
+void Device::FinishReading() { FinishReading({}); }
+
+void Device::FinishReading(const RowsDrawn& drawn) {
+    raster.Finish(drawn);
     LetGo<Texture>(texturesInUse);
     LetGo<VertexBuffer>(buffersInUse);
 }

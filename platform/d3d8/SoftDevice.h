@@ -87,8 +87,10 @@ private:
     bool StageColour(bool& useTexture, ColourCombine& combine) const;
     FrameTarget Target();
     // Draws every pixel still to be drawn and lets the textures and vertex
-    // buffers go.
+    // buffers go; drawn, if given, gets the rows as the rasteriser's Finish
+    // says.
     void FinishReading() override;
+    void FinishReading(const RowsDrawn& drawn);
 
     HWND window;
     int width;

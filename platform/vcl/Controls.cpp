@@ -161,23 +161,45 @@ void TPanel::SetCaption(const std::string& text) {
 }
 
 void TPanel::PresentFrame(const uint32_t* pixels, int width, int height, int pitchInPixels) {
-    if (pixels == nullptr || width <= 0 || height <= 0 || pitchInPixels < width) {
+    if (pixels == nullptr || pitchInPixels < width || !BeginRows(width, height)) {
         return;
+    }
+    PresentRows(pixels, pitchInPixels, 0, height);
+    EndRows();
+}
+
+bool TPanel::BeginRows(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return false;
     }
     if (lastFrame.size() != QSize(width, height)) {
         lastFrame = QImage(width, height, QImage::Format_RGB32);
         if (lastFrame.isNull()) {
-            return;
+            return false;
         }
     }
-    for (int y = 0; y < height; ++y) {
+    frameBits = lastFrame.bits();
+    frameBytesPerLine = lastFrame.bytesPerLine();
+    return true;
+}
+
+void TPanel::PresentRows(const uint32_t* pixels, int pitchInPixels, int firstRow, int endRow) {
+    if (frameBits == nullptr) {
+        return;
+    }
+    const int width = lastFrame.width();
+    for (int y = std::max(firstRow, 0); y < std::min(endRow, lastFrame.height()); ++y) {
         const uint32_t* source = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(pitchInPixels);
-        auto* target = reinterpret_cast<uint32_t*>(lastFrame.scanLine(y));
+        auto* target = reinterpret_cast<uint32_t*>(frameBits + y * frameBytesPerLine);
         // The frame's unused top byte becomes the opaque alpha Qt expects.
         for (int x = 0; x < width; ++x) {
             target[x] = source[x] | 0xFF000000u;
         }
     }
+}
+
+void TPanel::EndRows() {
+    frameBits = nullptr;
     update();
 }
 

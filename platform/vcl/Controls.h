@@ -30,6 +30,10 @@ public:
     int ClientHeight() const override { return height(); }
     // Keeps a copy of the frame and schedules a repaint of this panel only.
     void PresentFrame(const uint32_t* pixels, int width, int height, int pitchInPixels) override;
+    // The same, row by row (rows may come on several threads at once).
+    bool BeginRows(int width, int height) override;
+    void PresentRows(const uint32_t* pixels, int pitchInPixels, int firstRow, int endRow) override;
+    void EndRows() override;
 
     // The last frame presented; a null image before the first.
     const QImage& LastFrame() const { return lastFrame; }
@@ -57,6 +61,10 @@ protected:
 private:
     std::string caption;
     QImage lastFrame;
+    // Where an open frame's rows go: lastFrame's own pixels, taken once on
+    // the panel's thread so that threads writing rows never make Qt copy it.
+    uchar* frameBits = nullptr;
+    qsizetype frameBytesPerLine = 0;
 };
 
 class TGroupBox : public QGroupBox, public TObject {

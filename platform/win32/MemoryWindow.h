@@ -26,20 +26,34 @@ public:
     // an empty frame (and still counts as presented). A frame of the last
     // one's size is copied over it, with no fill first.
     void PresentFrame(const uint32_t* pixels, int width, int height, int pitchInPixels) override {
-        ++presentCount_;
-        frameWidth_ = 0;
-        frameHeight_ = 0;
         if (pixels == nullptr || width < 1 || height < 1 || pitchInPixels < width) {
+            ++presentCount_;
+            frameWidth_ = 0;
+            frameHeight_ = 0;
             frame_.clear();
             return;
         }
-        frame_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-        for (int y = 0; y < height; ++y) {
-            const uint32_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(pitchInPixels);
-            std::copy(row, row + width, frame_.begin() + static_cast<ptrdiff_t>(y) * width);
+        BeginRows(width, height);
+        PresentRows(pixels, pitchInPixels, 0, height);
+        EndRows();
+    }
+
+    // The same, row by row.
+    bool BeginRows(int width, int height) override {
+        if (width < 1 || height < 1) {
+            return false;
         }
+        ++presentCount_;
+        frame_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
         frameWidth_ = width;
         frameHeight_ = height;
+        return true;
+    }
+    void PresentRows(const uint32_t* pixels, int pitchInPixels, int firstRow, int endRow) override {
+        for (int y = std::max(firstRow, 0); y < std::min(endRow, frameHeight_); ++y) {
+            const uint32_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(pitchInPixels);
+            std::copy(row, row + frameWidth_, frame_.begin() + static_cast<ptrdiff_t>(y) * frameWidth_);
+        }
     }
 
     int PresentCount() const { return presentCount_; }

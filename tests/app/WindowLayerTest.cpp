@@ -8,6 +8,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/vcl/Controls.h"
@@ -287,6 +288,33 @@ TEST_F(WindowLayerTest, PanelShowsPresentedFramesRowByRowAndIgnoresUnusableOnes)
         panel.PresentFrame(u.pixels, u.width, u.height, u.pitch);
         EXPECT_EQ(panel.LastFrame(), shown);
     }
+}
+
+// A device drawing on two threads hands each band of rows over on the
+// thread that drew it; a frame shown before keeps its own pixels.
+TEST_F(WindowLayerTest, PanelTakesAFramesRowsFromSeveralThreads) {
+    TPanel panel(form->ClientArea(), "Panel10");
+    panel.setGeometry(0, 0, 2, 2);
+    const uint32_t before[] = {0x00000001, 0x00000002, 0x00000003, 0x00000004};
+    panel.PresentFrame(before, 2, 2, 2);
+    const QImage shown = panel.LastFrame();
+
+    EXPECT_FALSE(panel.BeginRows(0, 2));
+    ASSERT_TRUE(panel.BeginRows(2, 2));
+    const uint32_t frame[] = {0x00112233, 0x00445566, 0x00778899, 0x00AABBCC};
+    std::thread other([&] { panel.PresentRows(frame, 2, 1, 2); });
+    panel.PresentRows(frame, 2, 0, 1);
+    other.join();
+    panel.PresentRows(frame, 2, 2, 5);  // rows the frame does not have
+    panel.EndRows();
+
+    const QImage now = panel.LastFrame();
+    ASSERT_EQ(now.size(), QSize(2, 2));
+    EXPECT_EQ(now.pixel(0, 0), 0xFF112233u);
+    EXPECT_EQ(now.pixel(1, 0), 0xFF445566u);
+    EXPECT_EQ(now.pixel(0, 1), 0xFF778899u);
+    EXPECT_EQ(now.pixel(1, 1), 0xFFAABBCCu);
+    EXPECT_EQ(shown.pixel(1, 1), 0xFF000004u) << "the earlier frame's copy is its own";
 }
 
 TEST(QtFileFilter, TurnsDescriptionPatternPairsIntoQtEntries) {

@@ -537,6 +537,89 @@ TEST_P(RasterThreads, TheAvx2BuildDrawsExactlyThePixelsOfTheBaselineBuild) {
 INSTANTIATE_TEST_SUITE_P(Scenes, RasterThreads, ::testing::ValuesIn(kScenes),
                          [](const ::testing::TestParamInfo<Scene>& info) { return std::string(info.param.name); });
 
+// A window that takes whole frames only, as PresentFrame gives them.
+class WholeFramesWindow final : public DeviceWindow {
+public:
+    int ClientWidth() const override { return kWidth; }
+    int ClientHeight() const override { return kHeight; }
+    void PresentFrame(const uint32_t* pixels, int width, int height, int pitchInPixels) override {
+        frames.emplace_back();
+        for (int y = 0; y < height; ++y) {
+            const uint32_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(pitchInPixels);
+            frames.back().insert(frames.back().end(), row, row + width);
+        }
+    }
+    std::vector<std::vector<uint32_t>> frames;
+};
+
+// A window that takes frames row by row and counts how often each row
+// comes (rows may come on several threads at once, each row on one).
+class RowCountingWindow final : public DeviceWindow {
+public:
+    int ClientWidth() const override { return kWidth; }
+    int ClientHeight() const override { return kHeight; }
+    void PresentFrame(const uint32_t* pixels, int width, int height, int pitchInPixels) override {
+        ASSERT_TRUE(BeginRows(width, height));
+        PresentRows(pixels, pitchInPixels, 0, height);
+        EndRows();
+    }
+    bool BeginRows(int width, int height) override {
+        EXPECT_EQ(width, kWidth);
+        EXPECT_EQ(height, kHeight);
+        frame.assign(size_t{kWidth} * kHeight, 0);
+        rowCounts.assign(kHeight, 0);
+        ++begun;
+        return true;
+    }
+    void PresentRows(const uint32_t* pixels, int pitchInPixels, int firstRow, int endRow) override {
+        for (int y = std::max(firstRow, 0); y < std::min(endRow, kHeight); ++y) {
+            ++rowCounts[static_cast<size_t>(y)];
+            std::copy_n(pixels + static_cast<size_t>(y) * static_cast<size_t>(pitchInPixels), kWidth,
+                        frame.begin() + static_cast<std::ptrdiff_t>(y) * kWidth);
+        }
+    }
+    void EndRows() override { ++ended; }
+
+    std::vector<uint32_t> frame;
+    std::vector<int> rowCounts;
+    int begun = 0;
+    int ended = 0;
+};
+
+// Present hands every row of the frame over once, on any number of
+// threads: to a window taking rows, both with draws still to be drawn and
+// with none drawn since the last Present; and whole to a window that
+// takes whole frames only.
+TEST_F(LiveObjectTest, PresentHandsEveryRowOverOnceWhateverTheWindowTakes) {
+    RefPtr<IDirect3D8> direct3D = RefPtr<IDirect3D8>::Adopt(Direct3DCreate8(D3D_SDK_VERSION));
+    std::vector<uint32_t> oneThread;
+    for (const int threads : {1, 2, 4}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        Painter painter(direct3D.Get(), threads);
+        ASSERT_EQ(dynamic_cast<Device*>(painter.device.Get())->RasterThreads(), threads);
+        kScenes[0].draw(painter);
+        RowCountingWindow rows;
+        ASSERT_EQ(painter.device->Present(nullptr, nullptr, &rows, nullptr), D3D_OK);
+        EXPECT_EQ(rows.begun, 1);
+        EXPECT_EQ(rows.ended, 1);
+        EXPECT_EQ(std::count(rows.rowCounts.begin(), rows.rowCounts.end(), 1), kHeight) << "every row once";
+        if (oneThread.empty()) {
+            oneThread = rows.frame;
+        }
+        EXPECT_TRUE(SamePixels(oneThread, rows.frame));
+
+        RowCountingWindow again;
+        ASSERT_EQ(painter.device->Present(nullptr, nullptr, &again, nullptr), D3D_OK);
+        EXPECT_EQ(std::count(again.rowCounts.begin(), again.rowCounts.end(), 1), kHeight) << "nothing drawn since";
+        EXPECT_TRUE(SamePixels(oneThread, again.frame)) << "nothing drawn since";
+
+        WholeFramesWindow whole;
+        ASSERT_EQ(painter.device->Present(nullptr, nullptr, &whole, nullptr), D3D_OK);
+        ASSERT_EQ(whole.frames.size(), 1u);
+        EXPECT_TRUE(SamePixels(oneThread, whole.frames[0]));
+    }
+}
+
 // The thread count comes from SetRasterThreads, else from TR4_THREADS (a
 // whole number from 1 to 8), else two where the machine has two cores and
 // the back buffer is large enough to pay for them.
