@@ -11,31 +11,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/HostCompute.h"
+
 namespace {
 
-using Floats = float __attribute__((vector_size(16)));
-
-// Twelve independent multiply-add chains: enough to keep the vector units
-// busy, none of it touching memory.
+// The compute of host_compute, a block of steps an iteration.
 void HostCompute(benchmark::State& state) {
-    constexpr int kChains = 12;
     constexpr int kSteps = 4096;
-    std::array<Floats, kChains> values;
-    for (int i = 0; i < kChains; ++i) {
-        values[static_cast<std::size_t>(i)] = Floats{} + (1.0f + static_cast<float>(i) * 1e-3f);
-    }
-    const Floats scale = Floats{} + 0.999999f;
-    const Floats add = Floats{} + 1e-7f;
     for (auto _ : state) {
-        for (int step = 0; step < kSteps; ++step) {
-            for (Floats& value : values) {
-                value = value * scale + add;
-            }
-            benchmark::ClobberMemory();
-        }
-        benchmark::DoNotOptimize(values);
+        host_compute::Run(kSteps);
     }
-    state.SetItemsProcessed(state.iterations() * int64_t{kSteps} * kChains * 4 * 2);
+    state.SetItemsProcessed(state.iterations() * kSteps * host_compute::kItemsPerStep);
 }
 
 // One pass over a buffer of the thread's own, each value read and written.

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <cstdint>
 #include <memory>
@@ -34,6 +35,7 @@
 
 #include "bench/BenchRoomLevel.h"
 #include "bench/ColdRun.h"
+#include "bench/HostCompute.h"
 #include "bench/LlvmpipePeer.h"
 #include "geometry/Framing.h"
 #include "level/TexturePages.h"
@@ -353,7 +355,25 @@ double TimeFrames(bench_rooms::OpenedRoomLevel& opened, const LevelCamera& camer
 // each, so that both meet the same minutes of a host whose speed drifts
 // (the separate runs above can be a minute and twice the speed apart).
 // two_over_one is the median over the turns of one thread's time over two
-// threads'.
+// threads'. host_two_over_one is the same for work that only computes
+// (host_compute), timed in each turn too: what the host gave a second
+// thread in those minutes, for a yardstick.
+double HostTwoOverOne() {
+    constexpr int64_t kSteps = 1 << 20;  // some 5 to 10 ms on one thread
+    auto seconds = [](auto&& work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const double one = seconds([] { host_compute::Run(kSteps); });
+    const double two = seconds([] {
+        std::thread other([] { host_compute::Run(kSteps); });
+        host_compute::Run(kSteps);
+        other.join();
+    });
+    return 2.0 * one / two;
+}
+
 void LevelOverviewInTurns(benchmark::State& state) {
     constexpr int kTurnFrames = 8;
     const std::unique_ptr<bench_rooms::OpenedRoomLevel> one = OpenRoomLevel(1);
@@ -364,6 +384,7 @@ void LevelOverviewInTurns(benchmark::State& state) {
     }
     const LevelCamera camera = Overview(*one);
     std::vector<double> ratios;
+    std::vector<double> hostRatios;
     double oneSeconds = 0.0;
     double twoSeconds = 0.0;
     for (auto _ : state) {
@@ -372,11 +393,15 @@ void LevelOverviewInTurns(benchmark::State& state) {
         oneSeconds += oneTurn;
         twoSeconds += twoTurn;
         ratios.push_back(oneTurn / twoTurn);
+        state.PauseTiming();
+        hostRatios.push_back(HostTwoOverOne());
+        state.ResumeTiming();
     }
     const double frames = kTurnFrames * static_cast<double>(state.iterations());
     state.counters["fps_one"] = frames / oneSeconds;
     state.counters["fps_two"] = frames / twoSeconds;
     state.counters["two_over_one"] = Median(ratios);
+    state.counters["host_two_over_one"] = Median(hostRatios);
 }
 
 // ---- Opening the level up to its first overview frame, in a fresh process
@@ -679,6 +704,7 @@ public:
                     counter("agreement_pct", entry.agreementPct);
                     counter("peak_MiB", entry.peakMiB);
                     counter("two_over_one", entry.twoOverOne);
+                    counter("host_two_over_one", entry.hostTwoOverOne);
                 }
             }
         }
@@ -696,8 +722,9 @@ public:
             } else if (name.rfind("BM_LlvmpipeLevelOverviewAllRooms/", 0) == 0) {
                 PrintEveryRoomPeer(name, entry);
             } else if (name.rfind("BM_LevelOverviewInTurns/", 0) == 0) {
-                std::printf("%s: two threads against one, by turns = %.2f by the clock (target 1.70 or more)\n",
-                            name.c_str(), entry.twoOverOne);
+                std::printf("%s: two threads against one, by turns = %.2f by the clock (target 1.70 or more); "
+                            "the host's own for work that only computes, in the same turns = %.2f\n",
+                            name.c_str(), entry.twoOverOne, entry.hostTwoOverOne);
             }
         }
         PrintOpen();
@@ -711,6 +738,7 @@ private:
         bool fromMedian = false;
         double peakMiB = 0.0;
         double twoOverOne = 0.0;
+        double hostTwoOverOne = 0.0;
     };
 
     // Each run of ours (name: prefix, size, then /rasterThreads:N) against
