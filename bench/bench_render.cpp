@@ -35,7 +35,7 @@
 
 #include "bench/BenchRoomLevel.h"
 #include "bench/ColdRun.h"
-#include "bench/HostCompute.h"
+#include "bench/HostWork.h"
 #include "bench/LlvmpipePeer.h"
 #include "geometry/Framing.h"
 #include "level/TexturePages.h"
@@ -355,24 +355,45 @@ double TimeFrames(bench_rooms::OpenedRoomLevel& opened, const LevelCamera& camer
 // each, so that both meet the same minutes of a host whose speed drifts
 // (the separate runs above can be a minute and twice the speed apart).
 // two_over_one is the median over the turns of one thread's time over two
-// threads'. host_two_over_one is the same for work that only computes
-// (host_compute), timed in each turn too: what the host gave a second
-// thread in those minutes, for a yardstick.
-double HostTwoOverOne() {
-    constexpr int64_t kSteps = 1 << 20;  // some 5 to 10 ms on one thread
-    auto seconds = [](auto&& work) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
-    const double one = seconds([] { host_compute::Run(kSteps); });
-    const double two = seconds([] {
-        std::thread other([] { host_compute::Run(kSteps); });
-        host_compute::Run(kSteps);
-        other.join();
-    });
-    return 2.0 * one / two;
-}
+// threads'. For a yardstick, each turn also times host_work on one thread
+// and on two: host_compute_two_over_one is the same ratio for work that only
+// computes, host_random_two_over_one for reads and writes at random over
+// 16 MB per thread, what the host gave a second thread in those minutes.
+// When the host's memory is shared out badly, the second falls, and two
+// threads drawing (whose texels and filed triangles outgrow their caches)
+// lose with it.
+class HostYardstick {
+public:
+    // Two threads' rate over one thread's.
+    double ComputeTwoOverOne() const {
+        constexpr int64_t kSteps = 1 << 19;  // some 3 to 5 ms on one thread
+        return TwoOverOne([](int) { host_work::Compute(kSteps); });
+    }
+    double RandomTwoOverOne() {
+        constexpr int64_t kAccesses = 2'000'000;  // some 10 to 20 ms on one thread
+        return TwoOverOne([this](int thread) { random[static_cast<std::size_t>(thread)].Run(kAccesses); });
+    }
+
+private:
+    template <class Work>
+    static double TwoOverOne(Work work) {
+        auto seconds = [](auto&& timed) {
+            const auto start = std::chrono::steady_clock::now();
+            timed();
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        const double one = seconds([&] { work(0); });
+        const double two = seconds([&] {
+            std::thread other([&] { work(1); });
+            work(0);
+            other.join();
+        });
+        return 2.0 * one / two;
+    }
+
+    std::array<host_work::RandomAccess, 2> random = {host_work::RandomAccess(16 << 20, 1),
+                                                     host_work::RandomAccess(16 << 20, 2)};
+};
 
 void LevelOverviewInTurns(benchmark::State& state) {
     constexpr int kTurnFrames = 8;
@@ -384,7 +405,9 @@ void LevelOverviewInTurns(benchmark::State& state) {
     }
     const LevelCamera camera = Overview(*one);
     std::vector<double> ratios;
-    std::vector<double> hostRatios;
+    HostYardstick host;
+    std::vector<double> hostCompute;
+    std::vector<double> hostRandom;
     double oneSeconds = 0.0;
     double twoSeconds = 0.0;
     for (auto _ : state) {
@@ -394,14 +417,16 @@ void LevelOverviewInTurns(benchmark::State& state) {
         twoSeconds += twoTurn;
         ratios.push_back(oneTurn / twoTurn);
         state.PauseTiming();
-        hostRatios.push_back(HostTwoOverOne());
+        hostCompute.push_back(host.ComputeTwoOverOne());
+        hostRandom.push_back(host.RandomTwoOverOne());
         state.ResumeTiming();
     }
     const double frames = kTurnFrames * static_cast<double>(state.iterations());
     state.counters["fps_one"] = frames / oneSeconds;
     state.counters["fps_two"] = frames / twoSeconds;
     state.counters["two_over_one"] = Median(ratios);
-    state.counters["host_two_over_one"] = Median(hostRatios);
+    state.counters["host_compute_two_over_one"] = Median(hostCompute);
+    state.counters["host_random_two_over_one"] = Median(hostRandom);
 }
 
 // ---- Opening the level up to its first overview frame, in a fresh process
@@ -704,7 +729,8 @@ public:
                     counter("agreement_pct", entry.agreementPct);
                     counter("peak_MiB", entry.peakMiB);
                     counter("two_over_one", entry.twoOverOne);
-                    counter("host_two_over_one", entry.hostTwoOverOne);
+                    counter("host_compute_two_over_one", entry.hostComputeTwoOverOne);
+                    counter("host_random_two_over_one", entry.hostRandomTwoOverOne);
                 }
             }
         }
@@ -723,8 +749,8 @@ public:
                 PrintEveryRoomPeer(name, entry);
             } else if (name.rfind("BM_LevelOverviewInTurns/", 0) == 0) {
                 std::printf("%s: two threads against one, by turns = %.2f by the clock (target 1.70 or more); "
-                            "the host's own for work that only computes, in the same turns = %.2f\n",
-                            name.c_str(), entry.twoOverOne, entry.hostTwoOverOne);
+                            "the host's own in the same turns: %.2f computing, %.2f at random in memory\n",
+                            name.c_str(), entry.twoOverOne, entry.hostComputeTwoOverOne, entry.hostRandomTwoOverOne);
             }
         }
         PrintOpen();
@@ -738,7 +764,8 @@ private:
         bool fromMedian = false;
         double peakMiB = 0.0;
         double twoOverOne = 0.0;
-        double hostTwoOverOne = 0.0;
+        double hostComputeTwoOverOne = 0.0;
+        double hostRandomTwoOverOne = 0.0;
     };
 
     // Each run of ours (name: prefix, size, then /rasterThreads:N) against
