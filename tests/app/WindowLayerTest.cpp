@@ -310,10 +310,9 @@ TEST_F(WindowLayerTest, PanelTakesAFramesRowsFromSeveralThreads) {
 
     const QImage now = panel.LastFrame();
     ASSERT_EQ(now.size(), QSize(2, 2));
-    EXPECT_EQ(now.pixel(0, 0), 0xFF112233u);
-    EXPECT_EQ(now.pixel(1, 0), 0xFF445566u);
-    EXPECT_EQ(now.pixel(0, 1), 0xFF778899u);
-    EXPECT_EQ(now.pixel(1, 1), 0xFFAABBCCu);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(now.pixel(i % 2, i / 2), frame[i] | 0xFF000000u) << "pixel " << i;
+    }
     EXPECT_EQ(shown.pixel(1, 1), 0xFF000004u) << "the earlier frame's copy is its own";
 }
 
