@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/d3d8/SoftDevice.h"
+#include "platform/d3d8/SoftwareAdapter.h"
+#include "platform/d3d8/d3d8.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
@@ -314,6 +317,42 @@ TEST_F(WindowLayerTest, PanelTakesAFramesRowsFromSeveralThreads) {
         EXPECT_EQ(now.pixel(i % 2, i / 2), frame[i] | 0xFF000000u) << "pixel " << i;
     }
     EXPECT_EQ(shown.pixel(1, 1), 0xFF000004u) << "the earlier frame's copy is its own";
+}
+
+// A device drawing on two threads into the panel: every row of each frame
+// reaches it, opaque.
+TEST_F(WindowLayerTest, PanelShowsEveryRowOfADeviceDrawingOnTwoThreads) {
+    TPanel panel(form->ClientArea(), "Panel11");
+    panel.setGeometry(0, 0, 640, 400);
+    IDirect3D8* direct3D = Direct3DCreate8(D3D_SDK_VERSION);
+    ASSERT_NE(direct3D, nullptr);
+    D3DPRESENT_PARAMETERS parameters{};
+    parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
+    parameters.BackBufferCount = 1;
+    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    parameters.Windowed = TRUE;
+    softd3d::SetRasterThreads(2);
+    IDirect3DDevice8* device = nullptr;
+    const HRESULT created = direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, panel.Handle(),
+                                                   D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &device);
+    softd3d::SetRasterThreads(0);
+    ASSERT_EQ(created, D3D_OK);
+    ASSERT_EQ(dynamic_cast<softd3d::Device&>(*device).RasterThreads(), 2);
+    for (const D3DCOLOR colour : {0x00102030u, 0x00405060u}) {
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        const QImage shown = panel.LastFrame();
+        ASSERT_EQ(shown.size(), QSize(640, 400));
+        int wrong = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                wrong += shown.pixel(x, y) != (colour | 0xFF000000u) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << std::hex << colour;
+    }
+    device->Release();
+    direct3D->Release();
 }
 
 TEST(QtFileFilter, TurnsDescriptionPatternPairsIntoQtEntries) {
