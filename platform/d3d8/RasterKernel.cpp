@@ -641,9 +641,10 @@ void MakeTrianglePlanes(const TriangleCorners& v, double inverseArea, TrianglePl
 }
 
 // A triangle set up for filling: the rows whose pixel centres it covers,
-// its sloped edges at its first row, and its attribute planes. It is made
-// once and filled into any run of rows; the pixels of a row do not depend
-// on the run (the edges are exact integers, the planes fixed).
+// its sloped edges at its first row, and its attribute planes. Made from
+// the same corners it is the same piece whatever rows it is then filled
+// into, so the pixels of a row do not depend on the run of rows drawn (the
+// edges are exact integers, the planes fixed).
 struct FillPiece {
     int64_t firstRow = 0;
     int64_t lastRow = -1;
@@ -730,13 +731,15 @@ template <bool kDepth, Sampling kSampling, bool kAlphaTest, bool kLit>
     }
 }
 
-// Sets up and fills a triangle in one go, on one thread, the piece never
-// leaving the function.
+// Sets up a triangle and fills its rows from rowBegin up to rowEnd in one
+// go, the piece never leaving the function: every row on one thread, or a
+// band's rows on several (a triangle across two bands is set up in each).
 template <bool kDepth, Sampling kSampling, bool kAlphaTest, bool kLit>
-void FillTriangle(const FrameTarget& target, const Paint& paint, const TriangleCorners& v) {
+void FillTriangle(const FrameTarget& target, const Paint& paint, const TriangleCorners& v, int64_t rowBegin,
+                  int64_t rowEnd) {
     FillPiece piece;
     if (SetUpFill<kLit>(v, target.height, piece)) {
-        FillRows<kDepth, kSampling, kAlphaTest, kLit>(target, paint, piece, 0, target.height);
+        FillRows<kDepth, kSampling, kAlphaTest, kLit>(target, paint, piece, rowBegin, rowEnd);
     }
 }
 
@@ -797,8 +800,7 @@ void DrawEdge(const FrameTarget& target, const Paint& paint, const EdgePiece& pi
 
 // ---------------------------------------------------------------- dispatch
 
-using FillRowsFunction = void (*)(const FrameTarget&, const Paint&, const FillPiece&, int64_t, int64_t);
-using FillTriangleFunction = void (*)(const FrameTarget&, const Paint&, const TriangleCorners&);
+using FillTriangleFunction = void (*)(const FrameTarget&, const Paint&, const TriangleCorners&, int64_t, int64_t);
 using EdgeRowsFunction = void (*)(const FrameTarget&, const Paint&, const EdgePiece&, int64_t, int64_t);
 
 // Every variant of the filler and the edge drawer, at VariantIndex.
@@ -816,12 +818,6 @@ struct Variant {
     static_assert(VariantIndex(kDepth, kAlphaTest, kLit, kSampling) == kIndex);
 };
 template <std::size_t... kIndex>
-constexpr auto MakeFillers(std::index_sequence<kIndex...>) {
-    return std::array<FillRowsFunction, sizeof...(kIndex)>{
-        FillRows<Variant<kIndex>::kDepth, Variant<kIndex>::kSampling, Variant<kIndex>::kAlphaTest,
-                 Variant<kIndex>::kLit>...};
-}
-template <std::size_t... kIndex>
 constexpr auto MakeTriangleFillers(std::index_sequence<kIndex...>) {
     return std::array<FillTriangleFunction, sizeof...(kIndex)>{
         FillTriangle<Variant<kIndex>::kDepth, Variant<kIndex>::kSampling, Variant<kIndex>::kAlphaTest,
@@ -833,7 +829,6 @@ constexpr auto MakeEdgeDrawers(std::index_sequence<kIndex...>) {
         DrawEdge<Variant<kIndex>::kDepth, Variant<kIndex>::kSampling, Variant<kIndex>::kAlphaTest,
                  Variant<kIndex>::kLit>...};
 }
-constexpr auto kFillers = MakeFillers(std::make_index_sequence<8 * kSamplings>());
 constexpr auto kTriangleFillers = MakeTriangleFillers(std::make_index_sequence<8 * kSamplings>());
 constexpr auto kEdgeDrawers = MakeEdgeDrawers(std::make_index_sequence<8 * kSamplings>());
 
@@ -871,7 +866,6 @@ struct PreparedState {
     bool lit = false;
     bool drawsNothing = false;  // a constant alpha that fails the alpha test
     Paint paint;
-    FillRowsFunction fillRows = nullptr;
     FillTriangleFunction fillTriangle = nullptr;
     EdgeRowsFunction drawEdge = nullptr;
 };
@@ -890,7 +884,6 @@ PreparedState Prepare(const DrawState& state, bool depth) {
     prepared.drawsNothing = alphaTest.enabled && !texelAlpha && !AlphaPasses(alphaTest.function, 255, alphaTest.reference);
     prepared.paint = Paint{state.texture, alphaTest, (state.combine == ColourCombine::Modulate2x ? 2.0f : 1.0f) / 255.0f};
     const std::size_t variant = VariantIndex(depth, texelAlpha, prepared.lit, prepared.sampling);
-    prepared.fillRows = kFillers[variant];
     prepared.fillTriangle = kTriangleFillers[variant];
     prepared.drawEdge = kEdgeDrawers[variant];
     return prepared;
@@ -992,12 +985,6 @@ void SetUpTriangle(int width, int height, const PreparedState& state, const Clip
     }
 }
 
-// SetUpFill with the state's lighting.
-[[gnu::always_inline]] inline bool SetUpFillFor(const PreparedState& state, const TriangleCorners& triangle, int height,
-                                                FillPiece& piece) {
-    return state.lit ? SetUpFill<true>(triangle, height, piece) : SetUpFill<false>(triangle, height, piece);
-}
-
 // Vertices of count triangles of a strip or a list.
 constexpr std::size_t VerticesOf(bool strip, uint32_t count) {
     return strip ? std::size_t{count} + 2 : 3 * std::size_t{count};
@@ -1019,31 +1006,17 @@ void ForEachTriangle(const ClipVertex* v, uint32_t first, uint32_t end, bool str
     }
 }
 
-// Draws each piece into the rows from rowBegin up to rowEnd only.
+// Draws each piece as it comes into the rows from rowBegin up to rowEnd
+// only: a band's, or every row.
 struct DrawRows {
     const FrameTarget& target;
     int64_t rowBegin, rowEnd;
 
     void Fill(const PreparedState& state, const TriangleCorners& triangle) {
-        FillPiece piece;
-        if (SetUpFillFor(state, triangle, target.height, piece)) {
-            state.fillRows(target, state.paint, piece, rowBegin, rowEnd);
-        }
+        state.fillTriangle(target, state.paint, triangle, rowBegin, rowEnd);
     }
     void Edge(const PreparedState& state, const EdgePiece& piece) {
         state.drawEdge(target, state.paint, piece, rowBegin, rowEnd);
-    }
-};
-
-// Draws each piece into every row as it comes.
-struct DrawNow {
-    const FrameTarget& target;
-
-    void Fill(const PreparedState& state, const TriangleCorners& triangle) {
-        state.fillTriangle(target, state.paint, triangle);
-    }
-    void Edge(const PreparedState& state, const EdgePiece& piece) {
-        state.drawEdge(target, state.paint, piece, 0, target.height);
     }
 };
 
@@ -1551,7 +1524,7 @@ public:
             queue->AddTriangles(source, count, strip);
             return;
         }
-        DrawNow sink{target};
+        DrawRows sink{target, 0, target.height};
         DrawSource(current, source, 0, count, strip, false, vertices, sink);
     }
 
@@ -1604,7 +1577,7 @@ void DrawTriangle(const FrameTarget& target, const DrawState& state, const ClipV
         return;
     }
     const PreparedState prepared = Prepare(state, target.depth != nullptr);
-    DrawNow sink{target};
+    DrawRows sink{target, 0, target.height};
     SetUpTriangle(target.width, target.height, prepared, a, b, c, sink);
 }
 
