@@ -305,7 +305,8 @@ double Median(std::vector<double> values) {
 }
 
 // Each iteration draws the next pose of the path. fps is the median over
-// the poses of each pose's median frame rate; fps_mean is frames over time.
+// the poses of each pose's median frame rate; fps_mean is frames over time;
+// fps_slowest_pose is the slowest pose's median rate, the walk's dip.
 void LevelInside(benchmark::State& state) {
     const std::unique_ptr<bench_rooms::OpenedRoomLevel> opened = OpenRoomLevel(0);
     if (!opened->Ready()) {
@@ -335,6 +336,7 @@ void LevelInside(benchmark::State& state) {
     }
     state.counters["fps_mean"] = state.counters["fps"];
     state.counters["fps"] = Median(poseRates);
+    state.counters["fps_slowest_pose"] = poseRates.empty() ? 0.0 : *std::min_element(poseRates.begin(), poseRates.end());
     const double frames = static_cast<double>(state.iterations());
     state.counters["rooms"] = rooms / frames;
     state.counters["triangles"] = triangles / frames;
@@ -729,6 +731,7 @@ public:
                     counter("agreement_pct", entry.agreementPct);
                     counter("peak_MiB", entry.peakMiB);
                     counter("two_over_one", entry.twoOverOne);
+                    counter("fps_slowest_pose", entry.slowestPoseFps);
                     counter("host_compute_two_over_one", entry.hostComputeTwoOverOne);
                     counter("host_random_two_over_one", entry.hostRandomTwoOverOne);
                 }
@@ -745,6 +748,8 @@ public:
                 PrintRate(name, entry, 60.0);
             } else if (name.rfind("BM_LevelInside/", 0) == 0) {
                 PrintRate(name + " (median over the path)", entry, 200.0);
+                std::printf("%s: the slowest pose %.0f fps by the clock (its median frame)\n", name.c_str(),
+                            entry.slowestPoseFps);
             } else if (name.rfind("BM_LlvmpipeLevelOverviewAllRooms/", 0) == 0) {
                 PrintEveryRoomPeer(name, entry);
             } else if (name.rfind("BM_LevelOverviewInTurns/", 0) == 0) {
@@ -764,6 +769,7 @@ private:
         bool fromMedian = false;
         double peakMiB = 0.0;
         double twoOverOne = 0.0;
+        double slowestPoseFps = 0.0;
         double hostComputeTwoOverOne = 0.0;
         double hostRandomTwoOverOne = 0.0;
     };
