@@ -257,6 +257,16 @@ enum class Sampling { White, WrapPowerOfTwo, Wrap };
 using Floats = float __attribute__((vector_size(16)));
 using Ints = int32_t __attribute__((vector_size(16)));
 constexpr int kLanes = 4;
+constexpr Ints kLaneNumbers = {0, 1, 2, 3};
+
+// Whether every lane of a comparison's result is true (all bits set).
+[[gnu::always_inline]] inline bool AllLanes(Ints comparison) {
+#ifdef __SSE2__
+    return _mm_movemask_ps(reinterpret_cast<__m128>(comparison)) == 0xF;
+#else
+    return (comparison[0] & comparison[1] & comparison[2] & comparison[3]) != 0;
+#endif
+}
 
 int ToInts(float value) { return static_cast<int>(value); }
 Ints ToInts(Floats value) { return __builtin_convertvector(value, Ints); }
@@ -381,11 +391,11 @@ struct Shader {
         }
     }
 
-    // The pixels of one row from left to right inclusive, kLanes at a time.
-    static void ShadeSpan(uint32_t* colour, uint16_t* depth, int64_t left, int64_t right, const PixelAttributes& start,
-                          const PixelAttributes& step, const Paint& paint) {
+    // The pixels of one row of width pixels from left to right inclusive,
+    // kLanes at a time.
+    static void ShadeSpan(uint32_t* colour, uint16_t* depth, int64_t width, int64_t left, int64_t right,
+                          const PixelAttributes& start, const PixelAttributes& step, const Paint& paint) {
         constexpr Floats kLaneOffsets = {0.0f, 1.0f, 2.0f, 3.0f};
-        constexpr Ints kLaneNumbers = {0, 1, 2, 3};
         for (int64_t x = left; x <= right; x += kLanes) {
             const Floats i = kLaneOffsets + static_cast<float>(x - left);
             const Attributes<Floats> at{start.z + step.z * i,           start.iw + step.iw * i,
@@ -399,7 +409,7 @@ struct Shader {
                 quantised = QuantiseDepth(at.z);
                 // Lit pixels are worked out four at a time before their
                 // depth test: skip four that are all hidden.
-                if (kLit && AllHidden(depth + x, quantised, lanes)) {
+                if (kLit && AllHidden(depth + x, quantised, lanes, x + kLanes <= width)) {
                     continue;
                 }
             }
@@ -429,8 +439,17 @@ struct Shader {
         }
     }
 
-    // Whether each of the first lanes pixels fails the depth test.
-    [[gnu::always_inline]] static bool AllHidden(const uint16_t* depth, Ints quantised, int lanes) {
+    // Whether each of the first lanes pixels fails the depth test. When the
+    // row has four pixels from depth on (whole), their depths are compared
+    // at once, the lanes past the span counting as hidden: only the thread
+    // drawing the row writes its depths, so reading past the span is safe.
+    [[gnu::always_inline]] static bool AllHidden(const uint16_t* depth, Ints quantised, int lanes, bool whole) {
+        if (whole) {
+            using Depths = uint16_t __attribute__((vector_size(8)));
+            Depths stored;
+            std::memcpy(&stored, depth, sizeof stored);
+            return AllLanes((quantised > __builtin_convertvector(stored, Ints)) | (kLaneNumbers >= lanes));
+        }
         bool hidden = true;
         for (int lane = 0; lane < lanes; ++lane) {
             hidden = hidden && quantised[lane] > depth[lane];
@@ -727,7 +746,8 @@ template <bool kDepth, Sampling kSampling, bool kAlphaTest, bool kLit>
         const PixelAttributes start = piece.planes.At<kLit>(cx, cy);
         uint32_t* colour = target.colour + row * target.pitch;
         uint16_t* depth = kDepth ? target.depth + row * target.pitch : nullptr;
-        Shader<kDepth, kSampling, kAlphaTest, kLit>::ShadeSpan(colour, depth, left, right, start, step, paint);
+        Shader<kDepth, kSampling, kAlphaTest, kLit>::ShadeSpan(colour, depth, target.width, left, right, start, step,
+                                                               paint);
     }
 }
 

@@ -2,6 +2,7 @@
 // edge by the top-left rule), and that nothing outside the frame is touched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
@@ -135,6 +136,56 @@ TEST(RasterizerPixelTest, TwoTrianglesSharingADiagonalSplitItsPixelsByTheTopLeft
     };
     EXPECT_EQ(Draw({upperLeft, lowerRight}), expectedOther);
     EXPECT_EQ(Draw({lowerRight, upperLeft}), expectedOther);
+}
+
+// Lit drawing skips four pixels at a time when all four are hidden, and at
+// a span's end counts the pixels past it as hidden. Surfaces each at a depth
+// of its own cover the same pixels whichever is drawn first, so drawing them
+// nearest first (most pixels hidden, many groups partly) must give exactly
+// the picture drawn farthest first (none hidden). The frame's width is no
+// multiple of four, so spans end at every lane and at the right edge.
+TEST(RasterizerPixelTest, LitSurfacesAtDepthsOfTheirOwnGiveOnePictureNearestOrFarthestFirst) {
+    constexpr int kWidth = 37;
+    constexpr int kHeight = 23;
+    constexpr int kSurfaces = 60;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coordinate(-1.3f, 1.3f);
+    struct Surface {
+        std::array<ClipVertex, 3> corners;
+        uint32_t texel;
+    };
+    std::vector<Surface> nearestFirst;
+    for (int i = 0; i < kSurfaces; ++i) {
+        const float z = (static_cast<float>(i) + 1.0f) / (kSurfaces + 1);
+        Surface surface{{}, 0xFF000000u | static_cast<uint32_t>(0x10305 * (i + 1))};
+        for (ClipVertex& corner : surface.corners) {
+            corner = {coordinate(random), coordinate(random), z, 1.0f, 0.0f, 0.0f, 255.0f, 255.0f, 255.0f};
+        }
+        nearestFirst.push_back(surface);
+    }
+    for (const RasterKernel kernel : {RasterKernel::Baseline, RasterKernel::Avx2}) {
+        if (!RasterKernelAvailable(kernel)) {
+            continue;
+        }
+        auto draw = [kernel](const std::vector<Surface>& surfaces) {
+            std::vector<uint32_t> colour(kWidth * kHeight, 0xFF000000u);
+            std::vector<uint16_t> depth(kWidth * kHeight, 0xFFFF);
+            const FrameTarget target{colour.data(), depth.data(), kWidth, kHeight, kWidth};
+            for (const Surface& surface : surfaces) {
+                DrawState state;
+                state.cull = CullMode::None;
+                state.texture = TextureView{&surface.texel, 1, 1};
+                state.combine = ColourCombine::Modulate;
+                DrawTriangle(target, state, surface.corners[0], surface.corners[1], surface.corners[2], kernel);
+            }
+            return colour;
+        };
+        const std::vector<Surface> farthestFirst(nearestFirst.rbegin(), nearestFirst.rend());
+        const std::vector<uint32_t> expected = draw(farthestFirst);
+        EXPECT_EQ(draw(nearestFirst), expected) << "kernel " << static_cast<int>(kernel);
+        EXPECT_GT(std::count(expected.begin(), expected.end(), 0xFF000000u), 0) << "some background is left";
+        EXPECT_LT(std::count(expected.begin(), expected.end(), 0xFF000000u), kWidth * kHeight / 4);
+    }
 }
 
 // A colour and a depth buffer with guard rows and columns on every side of
