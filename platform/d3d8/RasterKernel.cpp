@@ -259,12 +259,13 @@ using Ints = int32_t __attribute__((vector_size(16)));
 constexpr int kLanes = 4;
 constexpr Ints kLaneNumbers = {0, 1, 2, 3};
 
-// Whether every lane of a comparison's result is true (all bits set).
-[[gnu::always_inline]] inline bool AllLanes(Ints comparison) {
+// The lanes of a comparison's result that are true (all bits set), as bits
+// 0 to 3.
+[[gnu::always_inline]] inline int TrueLanes(Ints comparison) {
 #ifdef __SSE2__
-    return _mm_movemask_ps(reinterpret_cast<__m128>(comparison)) == 0xF;
+    return _mm_movemask_ps(reinterpret_cast<__m128>(comparison));
 #else
-    return (comparison[0] & comparison[1] & comparison[2] & comparison[3]) != 0;
+    return (comparison[0] & 1) | (comparison[1] & 2) | (comparison[2] & 4) | (comparison[3] & 8);
 #endif
 }
 
@@ -405,12 +406,17 @@ struct Shader {
             Ints quantised{};
             Ints texels{};
             const int lanes = static_cast<int>(std::min<int64_t>(kLanes, right - x + 1));
+            GroupDepth group;
             if constexpr (kDepth) {
                 quantised = QuantiseDepth(at.z);
                 // Lit pixels are worked out four at a time before their
-                // depth test: skip four that are all hidden.
-                if (kLit && AllHidden(depth + x, quantised, lanes, x + kLanes <= width)) {
-                    continue;
+                // depth test: skip four that are all hidden, and write four
+                // that are all shown at once.
+                if constexpr (kLit) {
+                    group = TestDepths(depth + x, quantised, lanes, x + kLanes <= width);
+                    if (group.allHidden) {
+                        continue;
+                    }
                 }
             }
             if constexpr (kSampling != Sampling::White) {
@@ -427,6 +433,12 @@ struct Shader {
                 const Ints values = {static_cast<int>(Texel(texels[0], paint)), static_cast<int>(Texel(texels[1], paint)),
                                      static_cast<int>(Texel(texels[2], paint)), static_cast<int>(Texel(texels[3], paint))};
                 const Ints lit = LitColours(at, values, paint.lightScale);
+                if constexpr (kDepth && !kAlphaTest) {
+                    if (group.allShown) {
+                        WriteShownGroup(colour + x, depth + x, quantised, lit);
+                        continue;
+                    }
+                }
                 for (int lane = 0; lane < lanes; ++lane) {
                     WriteLit(colour[x + lane], kDepth ? depth + x + lane : nullptr, quantised[lane],
                              static_cast<uint32_t>(lit[lane]), static_cast<uint32_t>(values[lane]) >> 24, paint);
@@ -439,22 +451,39 @@ struct Shader {
         }
     }
 
-    // Whether each of the first lanes pixels fails the depth test. When the
-    // row has four pixels from depth on (whole), their depths are compared
-    // at once, the lanes past the span counting as hidden: only the thread
-    // drawing the row writes its depths, so reading past the span is safe.
-    [[gnu::always_inline]] static bool AllHidden(const uint16_t* depth, Ints quantised, int lanes, bool whole) {
+    // A group's depth test, before its pixels are worked out: whether each
+    // of its first lanes pixels fails it, or whether all four pass it.
+    struct GroupDepth {
+        bool allHidden = false;
+        bool allShown = false;
+    };
+    using Depths = uint16_t __attribute__((vector_size(8)));
+
+    // When the row has four pixels from depth on (whole), their depths are
+    // compared at once, the lanes past the span counting as hidden: only
+    // the thread drawing the row writes its depths, so reading past the
+    // span is safe. Otherwise they are compared one by one (and none is
+    // taken as all shown).
+    [[gnu::always_inline]] static GroupDepth TestDepths(const uint16_t* depth, Ints quantised, int lanes, bool whole) {
         if (whole) {
-            using Depths = uint16_t __attribute__((vector_size(8)));
             Depths stored;
             std::memcpy(&stored, depth, sizeof stored);
-            return AllLanes((quantised > __builtin_convertvector(stored, Ints)) | (kLaneNumbers >= lanes));
+            const int hidden = TrueLanes((quantised > __builtin_convertvector(stored, Ints)) | (kLaneNumbers >= lanes));
+            return {hidden == 0xF, hidden == 0};
         }
         bool hidden = true;
         for (int lane = 0; lane < lanes; ++lane) {
             hidden = hidden && quantised[lane] > depth[lane];
         }
-        return hidden;
+        return {hidden, false};
+    }
+
+    // Four pixels that all pass the depth test, with no alpha test: each
+    // takes its colour and depth, as WriteLit would give them one by one.
+    [[gnu::always_inline]] static void WriteShownGroup(uint32_t* colour, uint16_t* depth, Ints quantised, Ints lit) {
+        const Depths written = __builtin_convertvector(quantised, Depths);
+        std::memcpy(colour, &lit, sizeof lit);
+        std::memcpy(depth, &written, sizeof written);
     }
 
     static uint32_t Texel(int index, const Paint& paint) {

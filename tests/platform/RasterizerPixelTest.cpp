@@ -138,9 +138,10 @@ TEST(RasterizerPixelTest, TwoTrianglesSharingADiagonalSplitItsPixelsByTheTopLeft
     EXPECT_EQ(Draw({lowerRight, upperLeft}), expectedOther);
 }
 
-// Lit drawing skips four pixels at a time when all four are hidden, and at
-// a span's end counts the pixels past it as hidden. Surfaces each at a depth
-// of its own cover the same pixels whichever is drawn first, so drawing them
+// Lit drawing tests four pixels' depths at a time: it skips four that are
+// all hidden (at a span's end counting the pixels past it as hidden) and
+// writes four that are all shown at once. Surfaces each at a depth of its
+// own cover the same pixels whichever is drawn first, so drawing them
 // nearest first (most pixels hidden, many groups partly) must give exactly
 // the picture drawn farthest first (none hidden). The frame's width is no
 // multiple of four, so spans end at every lane and at the right edge.
