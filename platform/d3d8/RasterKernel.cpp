@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#ifdef __SSE2__
+#ifdef __AVX2__
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #include <cstring>
@@ -251,21 +253,39 @@ int64_t DoubleArea(const ScreenVertex& a, const ScreenVertex& b, const ScreenVer
 
 enum class Sampling { White, WrapPowerOfTwo, Wrap };
 
-// Four pixels side by side: the span filler works out their depths and
-// texel positions together. Every lane does the same single-precision
-// operations as one pixel on its own, so the results are identical.
-using Floats = float __attribute__((vector_size(16)));
-using Ints = int32_t __attribute__((vector_size(16)));
+// Pixels side by side, four or with AVX2 eight: the span filler works out
+// their depths, texels and colours together. Every lane does the same
+// single-precision operations as one pixel on its own, so the results are
+// identical whatever the number of lanes.
+#ifdef __AVX2__
+constexpr int kLanes = 8;
+#else
 constexpr int kLanes = 4;
+#endif
+using Floats = float __attribute__((vector_size(4 * kLanes)));
+using Ints = int32_t __attribute__((vector_size(4 * kLanes)));
+#ifdef __AVX2__
+constexpr Ints kLaneNumbers = {0, 1, 2, 3, 4, 5, 6, 7};
+constexpr Floats kLaneOffsets = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
+#else
 constexpr Ints kLaneNumbers = {0, 1, 2, 3};
+constexpr Floats kLaneOffsets = {0.0f, 1.0f, 2.0f, 3.0f};
+#endif
+constexpr int kAllLanes = (1 << kLanes) - 1;
 
 // The lanes of a comparison's result that are true (all bits set), as bits
-// 0 to 3.
+// 0 up.
 [[gnu::always_inline]] inline int TrueLanes(Ints comparison) {
-#ifdef __SSE2__
+#ifdef __AVX2__
+    return _mm256_movemask_ps(reinterpret_cast<__m256>(comparison));
+#elif defined(__SSE2__)
     return _mm_movemask_ps(reinterpret_cast<__m128>(comparison));
 #else
-    return (comparison[0] & 1) | (comparison[1] & 2) | (comparison[2] & 4) | (comparison[3] & 8);
+    int lanes = 0;
+    for (int lane = 0; lane < kLanes; ++lane) {
+        lanes |= comparison[lane] & (1 << lane);
+    }
+    return lanes;
 #endif
 }
 
@@ -278,10 +298,12 @@ float Limit(float value, float low, float high) {
     return value < high ? value : high;
 }
 
-// The same for each lane. SSE's max and min are exactly the two selections
-// above (the second operand wins on NaN and on equality).
+// The same for each lane. SSE's and AVX's max and min are exactly the two
+// selections above (the second operand wins on NaN and on equality).
 [[gnu::always_inline]] inline Floats Limit(Floats value, float low, float high) {
-#ifdef __SSE2__
+#ifdef __AVX2__
+    return _mm256_min_ps(_mm256_max_ps(value, _mm256_set1_ps(low)), _mm256_set1_ps(high));
+#elif defined(__SSE2__)
     return _mm_min_ps(_mm_max_ps(value, _mm_set1_ps(low)), _mm_set1_ps(high));
 #else
     value = value > low ? value : low;
@@ -396,7 +418,6 @@ struct Shader {
     // kLanes at a time.
     static void ShadeSpan(uint32_t* colour, uint16_t* depth, int64_t width, int64_t left, int64_t right,
                           const PixelAttributes& start, const PixelAttributes& step, const Paint& paint) {
-        constexpr Floats kLaneOffsets = {0.0f, 1.0f, 2.0f, 3.0f};
         for (int64_t x = left; x <= right; x += kLanes) {
             const Floats i = kLaneOffsets + static_cast<float>(x - left);
             const Attributes<Floats> at{start.z + step.z * i,           start.iw + step.iw * i,
@@ -409,9 +430,9 @@ struct Shader {
             GroupDepth group;
             if constexpr (kDepth) {
                 quantised = QuantiseDepth(at.z);
-                // Lit pixels are worked out four at a time before their
-                // depth test: skip four that are all hidden, and write four
-                // that are all shown at once.
+                // Lit pixels are worked out a group at a time before their
+                // depth test: skip a group that is all hidden, and write
+                // one that is all shown at once.
                 if constexpr (kLit) {
                     group = TestDepths(depth + x, quantised, lanes, x + kLanes <= width);
                     if (group.allHidden) {
@@ -423,15 +444,17 @@ struct Shader {
                 texels = TexelIndex<kSampling>(at, paint.texture);
             }
             if constexpr (kLit) {
-                // Every lane's texel index lies in the texture, so all four
-                // are read and lit together. Lanes past the span's end read
+                // Every lane's texel index lies in the texture, so all the
+                // lanes are read and lit together. Lanes past the span's end read
                 // the first lane's texel: theirs may lie far off in the
                 // texture, and most spans are short.
                 if (lanes < kLanes) {
                     texels = kLaneNumbers < lanes ? texels : Ints{} + texels[0];
                 }
-                const Ints values = {static_cast<int>(Texel(texels[0], paint)), static_cast<int>(Texel(texels[1], paint)),
-                                     static_cast<int>(Texel(texels[2], paint)), static_cast<int>(Texel(texels[3], paint))};
+                Ints values;
+                for (int lane = 0; lane < kLanes; ++lane) {
+                    values[lane] = static_cast<int>(Texel(texels[lane], paint));
+                }
                 const Ints lit = LitColours(at, values, paint.lightScale);
                 if constexpr (kDepth && !kAlphaTest) {
                     if (group.allShown) {
@@ -452,14 +475,14 @@ struct Shader {
     }
 
     // A group's depth test, before its pixels are worked out: whether each
-    // of its first lanes pixels fails it, or whether all four pass it.
+    // of its first lanes pixels fails it, or whether all kLanes pass it.
     struct GroupDepth {
         bool allHidden = false;
         bool allShown = false;
     };
-    using Depths = uint16_t __attribute__((vector_size(8)));
+    using Depths = uint16_t __attribute__((vector_size(2 * kLanes)));
 
-    // When the row has four pixels from depth on (whole), their depths are
+    // When the row has kLanes pixels from depth on (whole), their depths are
     // compared at once, the lanes past the span counting as hidden: only
     // the thread drawing the row writes its depths, so reading past the
     // span is safe. Otherwise they are compared one by one (and none is
@@ -469,7 +492,7 @@ struct Shader {
             Depths stored;
             std::memcpy(&stored, depth, sizeof stored);
             const int hidden = TrueLanes((quantised > __builtin_convertvector(stored, Ints)) | (kLaneNumbers >= lanes));
-            return {hidden == 0xF, hidden == 0};
+            return {hidden == kAllLanes, hidden == 0};
         }
         bool hidden = true;
         for (int lane = 0; lane < lanes; ++lane) {
@@ -478,7 +501,7 @@ struct Shader {
         return {hidden, false};
     }
 
-    // Four pixels that all pass the depth test, with no alpha test: each
+    // A group's pixels that all pass the depth test, with no alpha test: each
     // takes its colour and depth, as WriteLit would give them one by one.
     [[gnu::always_inline]] static void WriteShownGroup(uint32_t* colour, uint16_t* depth, Ints quantised, Ints lit) {
         const Depths written = __builtin_convertvector(quantised, Depths);
@@ -625,13 +648,14 @@ void NarrowRows(const EdgeFunction& edge, int64_t& first, int64_t& last) {
 // Plane equations of four attributes over the screen, side by side in
 // double precision: the value at (x, y) in pixels is origin + dx * x + dy * y.
 using Doubles = double __attribute__((vector_size(32)));
+using Quad = float __attribute__((vector_size(16)));
 
 struct AttributePlanes {
     Doubles origin, dx, dy;
 
     // The four values at (x, y), rounded to float.
-    Floats At(double x, double y) const { return __builtin_convertvector(origin + dx * x + dy * y, Floats); }
-    Floats PerPixel() const { return __builtin_convertvector(dx, Floats); }
+    Quad At(double x, double y) const { return __builtin_convertvector(origin + dx * x + dy * y, Quad); }
+    Quad PerPixel() const { return __builtin_convertvector(dx, Quad); }
 };
 
 // The planes of the attributes of PixelAttributes: the first four, and the
@@ -643,16 +667,16 @@ struct TrianglePlanes {
     // Attributes at (x, y); the diffuse ones only when kLit.
     template <bool kLit>
     PixelAttributes At(double x, double y) const {
-        return Combined<kLit>(surface.At(x, y), kLit ? diffuse.At(x, y) : Floats{});
+        return Combined<kLit>(surface.At(x, y), kLit ? diffuse.At(x, y) : Quad{});
     }
     template <bool kLit>
     PixelAttributes PerPixel() const {
-        return Combined<kLit>(surface.PerPixel(), kLit ? diffuse.PerPixel() : Floats{});
+        return Combined<kLit>(surface.PerPixel(), kLit ? diffuse.PerPixel() : Quad{});
     }
 
 private:
     template <bool kLit>
-    static PixelAttributes Combined(Floats s, Floats d) {
+    static PixelAttributes Combined(Quad s, Quad d) {
         return {s[0], s[1], s[2], s[3], d[0], d[1], d[2]};
     }
 };
