@@ -445,8 +445,8 @@ struct Shader {
             }
             if constexpr (kLit) {
                 // Every lane's texel index lies in the texture, so all the
-                // lanes are read and lit together. Lanes past the span's end read
-                // the first lane's texel: theirs may lie far off in the
+                // lanes are read and lit together. Lanes past the span's end
+                // read the first lane's texel: theirs may lie far off in the
                 // texture, and most spans are short.
                 if (lanes < kLanes) {
                     texels = kLaneNumbers < lanes ? texels : Ints{} + texels[0];
