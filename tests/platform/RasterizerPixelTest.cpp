@@ -140,11 +140,12 @@ TEST(RasterizerPixelTest, TwoTrianglesSharingADiagonalSplitItsPixelsByTheTopLeft
 
 // Lit drawing tests a group of pixels' depths at a time (four, or eight with
 // AVX2): it skips a group all hidden (at a span's end counting the pixels
-// past it as hidden) and writes a group all shown at once. Surfaces each at a depth of its
-// own cover the same pixels whichever is drawn first, so drawing them
-// nearest first (most pixels hidden, many groups partly) must give exactly
-// the picture drawn farthest first (none hidden), with either build. The
-// frame's width is odd, so spans end at every lane and at the right edge.
+// past it as hidden) and writes a group all shown at once. Surfaces each at
+// a depth of its own cover the same pixels whichever is drawn first, so
+// drawing them nearest first (most pixels hidden, many groups partly) must
+// give exactly the picture drawn farthest first (none hidden), with either
+// build. The frame's width is odd, so spans end at every lane and at the
+// right edge.
 TEST(RasterizerPixelTest, LitSurfacesAtDepthsOfTheirOwnGiveOnePictureNearestOrFarthestFirst) {
     constexpr int kWidth = 37;
     constexpr int kHeight = 23;
