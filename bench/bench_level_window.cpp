@@ -115,6 +115,11 @@ void WalkLevelWindow(benchmark::State& state, const std::vector<uint8_t>& levelI
     }
     form->SelectRoom(form->RoomList->Count() / 2);
     form->Walk1->Click();
+    // The window's first paint of its list, label and menu is done before
+    // the walk starts, as it is by the time a user starts walking.
+    for (int turn = 0; turn < 5; ++turn) {
+        Application->HandleMessage();
+    }
     std::vector<double> stepsMs;
     uint32_t roomsMin = UINT32_MAX;
     uint32_t roomsMax = 0;
