@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: a normal build, a build under
+# Sets up, builds and runs every test: a normal build (its tests run again
+# with the software device forced to one thread and to two), a build under
 # AddressSanitizer + UndefinedBehaviorSanitizer, the software device's tests
 # under ThreadSanitizer, and the fuzz targets: every corpus replayed, then a
 # short fuzzing run of each.
@@ -11,6 +12,14 @@ jobs=$(nproc)
 echo "== normal build =="
 "$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTR4_WERROR=ON
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+
+# By default a device draws small frames on one thread and large ones on two;
+# forced either way, every picture must stay the same. (The desktop package
+# tests draw nothing and install a package: they run once, above.)
+for threads in 1 2; do
+  echo "== normal build, the software device on $threads thread(s) (TR4_THREADS=$threads) =="
+  TR4_THREADS=$threads ctest --test-dir "$root/build" --output-on-failure -j "$jobs" -E '^desktop_'
+done
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
 "$root/scripts/build.sh" build-asan -DCMAKE_BUILD_TYPE=Debug -DTR4_WERROR=ON -DTR4_SANITIZE=ON
