@@ -32,6 +32,7 @@
 
 #include "app/LevelForm.h"
 #include "app/Main.h"
+#include "bench/BenchStats.h"
 #include "level/writer/LevelWriter.h"
 #include "level/writer/RoomLevel.h"
 #include "platform/win32/MessageBox.h"
@@ -93,11 +94,6 @@ void Send(QWidget& panel, const Step& step) {
     }
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
 // The viewer on the level file, its Level window open, walked; the steps'
 // times go to the counters.
 void WalkLevelWindow(benchmark::State& state, const std::vector<uint8_t>& levelImage) {
@@ -132,7 +128,7 @@ void WalkLevelWindow(benchmark::State& state, const std::vector<uint8_t>& levelI
         roomsMin = std::min(roomsMin, form->Drawn().rooms);
         roomsMax = std::max(roomsMax, form->Drawn().rooms);
     }
-    const double medianMs = Median(stepsMs);
+    const double medianMs = bench_stats::Median(stepsMs);
     state.counters["fps"] = medianMs > 0.0 ? 1000.0 / medianMs : 0.0;
     state.counters["slowest_ms"] = *std::max_element(stepsMs.begin(), stepsMs.end());
     state.counters["steps_over_16ms"] = static_cast<double>(

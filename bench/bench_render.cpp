@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "bench/BenchRoomLevel.h"
+#include "bench/BenchStats.h"
 #include "bench/ColdRun.h"
 #include "bench/HostWork.h"
 #include "bench/LlvmpipePeer.h"
@@ -49,6 +50,8 @@
 #include "view/LevelView.h"
 
 namespace {
+
+using bench_stats::Median;
 
 struct Size {
     int width, height;
@@ -293,15 +296,6 @@ void LevelOverview(benchmark::State& state, int rasterThreads, bool culling) {
     state.counters["rooms"] = drawn.rooms;
     state.counters["triangles"] = static_cast<double>(drawn.triangles);
     state.counters["coverage"] = CoveredShare(opened->viewer.window);
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) {
-        return 0.0;
-    }
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
 }
 
 // Each iteration draws the next pose of the path. fps is the median over
