@@ -1,6 +1,7 @@
 // What the panel shows after a click and K frames is, pixel for pixel, what
 // `tr4mesh render` draws for the same level, mesh and number of frames.
 #include <QImage>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,9 +23,12 @@ namespace fs = std::filesystem;
 constexpr int kFrames = 40;
 
 // Renders mesh of the level with the command-line tool after the frames; a
-// null image when the tool failed.
+// null image when the tool failed or its picture could not be read. The
+// picture's name carries the process id: these tests run side by side, and
+// two of them render mesh 0.
 QImage ToolPicture(int mesh, const std::string& levelPath = TR4_DEMO_LEVEL, int frames = kFrames) {
-    const fs::path out = fs::temp_directory_path() / ("viewer-matches-tool-" + std::to_string(mesh) + ".png");
+    const fs::path out = fs::temp_directory_path() / ("viewer-matches-tool-" + std::to_string(::getpid()) + "-" +
+                                                      std::to_string(mesh) + ".png");
     const std::string command = std::string(TR4MESH_PATH) + " render " + levelPath + " --mesh " +
                                 std::to_string(mesh) + " --frames " + std::to_string(frames) + " --out " +
                                 out.string() + " > /dev/null";
@@ -58,7 +62,7 @@ TEST_F(ViewerMatchesToolTest, EveryDemoMeshLooksTheSameInThePanelAndFromTheTool)
     for (int mesh = 0; mesh < 4; ++mesh) {
         SCOPED_TRACE("mesh " + std::to_string(mesh));
         const QImage tool = ToolPicture(mesh);
-        ASSERT_FALSE(tool.isNull()) << "tr4mesh render failed";
+        ASSERT_FALSE(tool.isNull()) << "tr4mesh render failed, or its picture could not be read";
         const QImage panel = PanelPicture(mesh);
         ASSERT_EQ(panel.size(), tool.size());
         EXPECT_TRUE(panel == tool) << "the panel and the tool show different pixels";
